@@ -1,0 +1,341 @@
+#pragma once
+// Objects, components with owners, lists, string lists, streams, events and the
+// small value types shared by every unit. Needs no window.
+
+#include "host/Config.h"
+#include "host/Set.h"
+#include "host/SysUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace host {
+
+class TObject;
+class TPersistent;
+class TComponent;
+
+// ---- value types -----------------------------------------------------------
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+    constexpr bool operator==(const TPoint&) const = default;
+};
+
+// Same layout as the platform's RECT (four 32-bit edges), so the two convert freely.
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    constexpr int Width() const { return Right - Left; }
+    constexpr int Height() const { return Bottom - Top; }
+    constexpr bool operator==(const TRect&) const = default;
+};
+
+constexpr TPoint Point(int x, int y) { return TPoint{x, y}; }
+constexpr TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+constexpr TRect Bounds(int left, int top, int width, int height) {
+    return TRect{left, top, left + width, top + height};
+}
+constexpr bool PtInRect(const TRect& r, TPoint p) {
+    return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
+}
+constexpr bool IsRectEmpty(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+constexpr TRect OffsetRect(TRect r, int dx, int dy) {
+    return TRect{r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
+}
+constexpr TRect InflateRect(TRect r, int dx, int dy) {
+    return TRect{r.Left - dx, r.Top - dy, r.Right + dx, r.Bottom + dy};
+}
+HOST_API bool IntersectRect(TRect& dest, const TRect& a, const TRect& b);
+HOST_API TRect UnionRect(const TRect& a, const TRect& b);
+
+// ---- shift state, keys and shortcuts ------------------------------------------
+
+enum TShiftStateFlag : unsigned char { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = Set<TShiftStateFlag, 8>;
+
+enum TMouseButton : unsigned char { mbLeft, mbRight, mbMiddle };
+
+// A key with its modifiers in one 16-bit value: the virtual key in the low byte,
+// scShift / scCtrl / scAlt in the high bits.
+using TShortCut = Word;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+constexpr TShortCut scNone = 0;
+
+HOST_API TShortCut ShortCut(Word key, TShiftState shift);
+HOST_API void ShortCutToKey(TShortCut shortCut, Word& key, TShiftState& shift);
+
+// ---- events ------------------------------------------------------------------
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, Char& Key)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+// ---- objects -------------------------------------------------------------------
+
+class HOST_API TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject();
+
+    // The class's name as the streaming system and messages know it ("TComponent").
+    virtual String ClassName() const;
+};
+
+// An object that can copy the state of another through Assign.
+class HOST_API TPersistent : public TObject {
+public:
+    // Copies Source into this object; classes that know Source's kind override it.
+    // The base asks Source to AssignTo this, and raises EConvertError when neither knows the other.
+    virtual void Assign(TPersistent* Source);
+    String ClassName() const override;
+
+protected:
+    virtual void AssignTo(TPersistent* Dest);
+    [[noreturn]] void AssignError(TPersistent* Source);
+};
+
+enum TComponentStateFlag : unsigned char {
+    csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups
+};
+using TComponentState = Set<TComponentStateFlag, 16>;
+
+enum TOperation : unsigned char { opInsert, opRemove };
+
+// A component with an owner. The owner destroys the components it owns in its
+// destructor, the last one first; a component destroyed by other means leaves its
+// owner's list. Components that asked for it through FreeNotification hear of the
+// removal so they can drop their references.
+class HOST_API TComponent : public TPersistent {
+public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+    String ClassName() const override;
+
+    TComponent* Owner() const { return FOwner; }
+    int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+    TComponent* Components(int index) const;
+    int ComponentIndex() const;
+    TComponent* FindComponent(const String& name) const;  // owned component by name, ignoring case
+
+    const String& Name() const { return FName; }
+    // Raises EComponentError-style EInvalidOperation when the name is not an identifier
+    // or another component of the same owner already has it.
+    virtual void SetName(const String& name);
+
+    TComponentState ComponentState() const { return FComponentState; }
+    // The designer marks its components (and those they own) as designing.
+    void SetDesigning(bool value, bool setChildren = true);
+
+    // Loading protocol of the stream reader: csLoading is set while properties are read,
+    // then Loaded runs and clears it.
+    void SetLoading();
+    virtual void Loaded();
+
+    void InsertComponent(TComponent* AComponent);
+    void RemoveComponent(TComponent* AComponent);
+    void FreeNotification(TComponent* AComponent);
+    void RemoveFreeNotification(TComponent* AComponent);
+
+    int Tag() const { return FTag; }
+    void SetTag(int value) { FTag = value; }
+
+protected:
+    virtual void Notification(TComponent* AComponent, TOperation Operation);
+    void DestroyComponents();
+    void Destroying();  // marks csDestroying; done at the start of every destructor chain
+
+    TComponentState FComponentState;
+
+private:
+    void ValidateRename(TComponent* AComponent, const String& newName) const;
+
+    TComponent* FOwner = nullptr;
+    std::vector<TComponent*> FComponents;
+    std::vector<TComponent*> FFreeNotifies;
+    String FName;
+    int FTag = 0;
+};
+
+HOST_API bool IsValidIdent(const String& ident);
+
+// ---- lists -------------------------------------------------------------------------
+
+// A list of untyped pointers; bad indexes raise EListError "List index out of bounds (%d)".
+class HOST_API TList : public TObject {
+public:
+    ~TList() override;
+    String ClassName() const override;
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    void* Items(int index) const;
+    void SetItems(int index, void* item);
+    int Add(void* item);
+    void Insert(int index, void* item);
+    void Delete(int index);
+    int Remove(void* item);
+    int IndexOf(void* item) const;
+    void Clear();
+    void* First() const { return Items(0); }
+    void* Last() const { return Items(Count() - 1); }
+
+private:
+    void CheckIndex(int index) const;
+    std::vector<void*> FItems;
+};
+
+[[noreturn]] HOST_API void ListIndexError(int index);
+
+// ---- string lists ---------------------------------------------------------------------
+
+// An ordered list of strings, each with an object attached. Abstract: the storage is
+// the subclass's (TStringList keeps it in memory; a list box keeps it in its window).
+class HOST_API TStrings : public TPersistent {
+public:
+    String ClassName() const override;
+
+    virtual int Count() const = 0;
+    String Strings(int index) const { return Get(index); }
+    void SetStrings(int index, const String& s) { Put(index, s); }
+    TObject* Objects(int index) const { return GetObject(index); }
+    void SetObjects(int index, TObject* o) { PutObject(index, o); }
+
+    virtual int Add(const String& s);
+    int AddObject(const String& s, TObject* o);
+    virtual void Insert(int index, const String& s) = 0;
+    void InsertObject(int index, const String& s, TObject* o);
+    virtual void Delete(int index) = 0;
+    virtual void Clear() = 0;
+    virtual void Exchange(int a, int b);
+    void Move(int from, int to);
+    void AddStrings(TStrings* strings);
+    // The index of the first string equal to s, ignoring case; -1 when none.
+    virtual int IndexOf(const String& s) const;
+    int IndexOfObject(TObject* o) const;
+    bool Equals(const TStrings* other) const;
+
+    void Assign(TPersistent* Source) override;
+
+    // Every string followed by a line break; assigning splits at CR, LF or CR LF.
+    String Text() const;
+    void SetText(const String& text);
+
+    // The strings joined by commas; a string holding a blank, a control character, a
+    // comma or a double quote is quoted with inner double quotes doubled; one empty
+    // string alone gives "". Reading splits at commas and unquoted blanks.
+    String CommaText() const;
+    void SetCommaText(const String& text);
+
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+
+protected:
+    virtual String Get(int index) const = 0;
+    virtual void Put(int index, const String& s);
+    virtual TObject* GetObject(int index) const;
+    virtual void PutObject(int index, TObject* o);
+    virtual void SetUpdateState(bool updating);
+    [[noreturn]] void Error(const String& message, int data) const;
+
+private:
+    int FUpdateCount = 0;
+};
+
+enum TDuplicates : unsigned char { dupIgnore, dupAccept, dupError };
+
+// Strings kept in memory, optionally sorted, with change events.
+class HOST_API TStringList : public TStrings {
+public:
+    ~TStringList() override;
+    String ClassName() const override;
+
+    int Count() const override { return static_cast<int>(FList.size()); }
+    int Add(const String& s) override;
+    void Insert(int index, const String& s) override;
+    void Delete(int index) override;
+    void Clear() override;
+    void Exchange(int a, int b) override;
+    int IndexOf(const String& s) const override;
+    // Binary search of a sorted list; index receives the place of s or where it belongs.
+    bool Find(const String& s, int& index) const;
+    void Sort();
+
+    bool Sorted() const { return FSorted; }
+    void SetSorted(bool value);
+    TDuplicates Duplicates() const { return FDuplicates; }
+    void SetDuplicates(TDuplicates value) { FDuplicates = value; }
+
+    TNotifyEvent OnChange;
+    TNotifyEvent OnChanging;
+
+protected:
+    String Get(int index) const override;
+    void Put(int index, const String& s) override;
+    TObject* GetObject(int index) const override;
+    void PutObject(int index, TObject* o) override;
+    void SetUpdateState(bool updating) override;
+    virtual void Changed();
+    virtual void Changing();
+
+private:
+    struct Item {
+        String Text;
+        TObject* Object = nullptr;
+    };
+    void CheckIndex(int index) const;
+    void InsertItem(int index, const String& s);
+
+    std::vector<Item> FList;
+    bool FSorted = false;
+    TDuplicates FDuplicates = dupIgnore;
+};
+
+// ---- streams ---------------------------------------------------------------------------
+
+enum TSeekOrigin : unsigned char { soBeginning, soCurrent, soEnd };
+
+class HOST_API TStream : public TObject {
+public:
+    String ClassName() const override;
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+
+    std::int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(std::int64_t pos) { Seek(pos, soBeginning); }
+    std::int64_t Size();
+    // Read or write exactly count bytes; raise EReadError / EStreamError when short.
+    void ReadBuffer(void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count);
+    std::int64_t CopyFrom(TStream* source, std::int64_t count);  // count 0 copies all of source
+};
+
+class HOST_API TMemoryStream : public TStream {
+public:
+    String ClassName() const override;
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t size);
+    void Clear();
+    const Byte* Memory() const { return FData.data(); }
+    const std::vector<Byte>& Bytes() const { return FData; }
+
+private:
+    std::vector<Byte> FData;
+    std::int64_t FPos = 0;
+};
+
+}  // namespace host

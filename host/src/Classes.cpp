@@ -1,0 +1,674 @@
+#include "host/Classes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+
+namespace host {
+
+// ---- value types -----------------------------------------------------------
+
+bool IntersectRect(TRect& dest, const TRect& a, const TRect& b) {
+    dest = TRect{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                 std::min(a.Bottom, b.Bottom)};
+    if (IsRectEmpty(dest)) {
+        dest = TRect{};
+        return false;
+    }
+    return true;
+}
+
+TRect UnionRect(const TRect& a, const TRect& b) {
+    if (IsRectEmpty(a)) return b;
+    if (IsRectEmpty(b)) return a;
+    return TRect{std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+                 std::max(a.Bottom, b.Bottom)};
+}
+
+TShortCut ShortCut(Word key, TShiftState shift) {
+    if ((key & 0xFF00) != 0) return scNone;
+    TShortCut result = key;
+    if (shift.Contains(ssShift)) result |= scShift;
+    if (shift.Contains(ssCtrl)) result |= scCtrl;
+    if (shift.Contains(ssAlt)) result |= scAlt;
+    return result;
+}
+
+void ShortCutToKey(TShortCut shortCut, Word& key, TShiftState& shift) {
+    key = shortCut & ~(scShift | scCtrl | scAlt);
+    shift = TShiftState{};
+    if (shortCut & scShift) shift += ssShift;
+    if (shortCut & scCtrl) shift += ssCtrl;
+    if (shortCut & scAlt) shift += ssAlt;
+}
+
+// ---- objects -----------------------------------------------------------------
+
+TObject::~TObject() = default;
+String TObject::ClassName() const { return L"TObject"; }
+
+String TPersistent::ClassName() const { return L"TPersistent"; }
+
+void TPersistent::Assign(TPersistent* Source) {
+    if (Source) {
+        Source->AssignTo(this);
+        return;
+    }
+    AssignError(nullptr);
+}
+
+void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* Source) {
+    String from = Source ? Source->ClassName() : String(L"nil");
+    throw EConvertError(Format(L"Cannot assign a %s to a %s", {from, ClassName()}));
+}
+
+// ---- components -----------------------------------------------------------------
+
+bool IsValidIdent(const String& ident) {
+    if (ident.empty()) return false;
+    auto alpha = [](Char c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; };
+    if (!alpha(ident[0])) return false;
+    return std::all_of(ident.begin(), ident.end(), [&](Char c) { return alpha(c) || (c >= L'0' && c <= L'9'); });
+}
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    Destroying();
+    // Tell everyone holding a reference to this component; each drops it.
+    while (!FFreeNotifies.empty()) {
+        TComponent* c = FFreeNotifies.back();
+        FFreeNotifies.pop_back();
+        auto& theirs = c->FFreeNotifies;
+        theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
+        c->Notification(this, opRemove);
+    }
+    DestroyComponents();
+    if (FOwner) FOwner->RemoveComponent(this);
+}
+
+String TComponent::ClassName() const { return L"TComponent"; }
+
+void TComponent::Destroying() { FComponentState += csDestroying; }
+
+void TComponent::DestroyComponents() {
+    // Last created first, as the owner's list shrinks with each destruction.
+    while (!FComponents.empty()) {
+        TComponent* c = FComponents.back();
+        FComponents.pop_back();
+        c->FOwner = nullptr;
+        delete c;
+    }
+}
+
+TComponent* TComponent::Components(int index) const {
+    if (index < 0 || index >= ComponentCount()) ListIndexError(index);
+    return FComponents[index];
+}
+
+int TComponent::ComponentIndex() const {
+    if (!FOwner) return -1;
+    auto& v = FOwner->FComponents;
+    auto it = std::find(v.begin(), v.end(), this);
+    return it == v.end() ? -1 : static_cast<int>(it - v.begin());
+}
+
+TComponent* TComponent::FindComponent(const String& name) const {
+    if (name.empty()) return nullptr;
+    for (TComponent* c : FComponents)
+        if (SameText(c->FName, name)) return c;
+    return nullptr;
+}
+
+void TComponent::ValidateRename(TComponent* AComponent, const String& newName) const {
+    if (newName.empty()) return;
+    TComponent* other = FindComponent(newName);
+    if (other && other != AComponent)
+        throw EInvalidOperation(Format(L"A component named %s already exists", {newName}));
+}
+
+void TComponent::SetName(const String& name) {
+    if (FName == name) return;
+    if (!name.empty() && !IsValidIdent(name))
+        throw EInvalidOperation(Format(L"'%s' is not a valid component name", {name}));
+    if (FOwner) FOwner->ValidateRename(this, name);
+    FName = name;
+}
+
+void TComponent::SetDesigning(bool value, bool setChildren) {
+    if (value) FComponentState += csDesigning;
+    else FComponentState -= csDesigning;
+    if (setChildren)
+        for (TComponent* c : FComponents) c->SetDesigning(value, true);
+}
+
+void TComponent::SetLoading() { FComponentState += csLoading; }
+
+void TComponent::Loaded() { FComponentState -= csLoading; }
+
+void TComponent::InsertComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->FOwner == this) return;
+    if (AComponent->FOwner) AComponent->FOwner->RemoveComponent(AComponent);
+    ValidateRename(AComponent, AComponent->FName);
+    FComponents.push_back(AComponent);
+    AComponent->FOwner = this;
+    if (FComponentState.Contains(csDesigning)) AComponent->SetDesigning(true);
+    Notification(AComponent, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* AComponent) {
+    if (!AComponent || AComponent->FOwner != this) return;
+    Notification(AComponent, opRemove);
+    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    AComponent->FOwner = nullptr;
+}
+
+void TComponent::FreeNotification(TComponent* AComponent) {
+    if (!AComponent || AComponent == this) return;
+    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
+        FFreeNotifies.push_back(AComponent);
+        AComponent->FreeNotification(this);
+    }
+}
+
+void TComponent::RemoveFreeNotification(TComponent* AComponent) {
+    if (!AComponent) return;
+    auto it = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
+    if (it == FFreeNotifies.end()) return;
+    FFreeNotifies.erase(it);
+    AComponent->RemoveFreeNotification(this);
+}
+
+void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
+    if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    for (TComponent* c : FComponents) c->Notification(AComponent, Operation);
+}
+
+// ---- lists ----------------------------------------------------------------------
+
+void ListIndexError(int index) { throw EListError(Format(L"List index out of bounds (%d)", {index})); }
+
+TList::~TList() = default;
+String TList::ClassName() const { return L"TList"; }
+
+void TList::CheckIndex(int index) const {
+    if (index < 0 || index >= Count()) ListIndexError(index);
+}
+
+void* TList::Items(int index) const {
+    CheckIndex(index);
+    return FItems[index];
+}
+
+void TList::SetItems(int index, void* item) {
+    CheckIndex(index);
+    FItems[index] = item;
+}
+
+int TList::Add(void* item) {
+    FItems.push_back(item);
+    return Count() - 1;
+}
+
+void TList::Insert(int index, void* item) {
+    if (index < 0 || index > Count()) ListIndexError(index);
+    FItems.insert(FItems.begin() + index, item);
+}
+
+void TList::Delete(int index) {
+    CheckIndex(index);
+    FItems.erase(FItems.begin() + index);
+}
+
+int TList::Remove(void* item) {
+    int i = IndexOf(item);
+    if (i >= 0) Delete(i);
+    return i;
+}
+
+int TList::IndexOf(void* item) const {
+    auto it = std::find(FItems.begin(), FItems.end(), item);
+    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+}
+
+void TList::Clear() { FItems.clear(); }
+
+// ---- string lists -------------------------------------------------------------------
+
+String TStrings::ClassName() const { return L"TStrings"; }
+
+void TStrings::Error(const String& message, int data) const { throw EListError(Format(message, {data})); }
+
+void TStrings::Put(int index, const String& s) {
+    TObject* o = GetObject(index);
+    BeginUpdate();
+    try {
+        Delete(index);
+        InsertObject(index, s, o);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+TObject* TStrings::GetObject(int) const { return nullptr; }
+void TStrings::PutObject(int, TObject*) {}
+void TStrings::SetUpdateState(bool) {}
+
+int TStrings::Add(const String& s) {
+    int index = Count();
+    Insert(index, s);
+    return index;
+}
+
+int TStrings::AddObject(const String& s, TObject* o) {
+    int index = Add(s);
+    PutObject(index, o);
+    return index;
+}
+
+void TStrings::InsertObject(int index, const String& s, TObject* o) {
+    Insert(index, s);
+    PutObject(index, o);
+}
+
+void TStrings::Exchange(int a, int b) {
+    BeginUpdate();
+    try {
+        String sa = Strings(a);
+        TObject* oa = Objects(a);
+        Put(a, Strings(b));
+        PutObject(a, Objects(b));
+        Put(b, sa);
+        PutObject(b, oa);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::Move(int from, int to) {
+    if (from == to) return;
+    BeginUpdate();
+    try {
+        String s = Strings(from);
+        TObject* o = Objects(from);
+        Delete(from);
+        InsertObject(to, s, o);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::AddStrings(TStrings* strings) {
+    if (!strings) return;
+    BeginUpdate();
+    try {
+        for (int i = 0; i < strings->Count(); ++i) AddObject(strings->Strings(i), strings->Objects(i));
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+int TStrings::IndexOf(const String& s) const {
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (SameText(Get(i), s)) return i;
+    return -1;
+}
+
+int TStrings::IndexOfObject(TObject* o) const {
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (GetObject(i) == o) return i;
+    return -1;
+}
+
+bool TStrings::Equals(const TStrings* other) const {
+    if (!other || other->Count() != Count()) return false;
+    for (int i = 0, n = Count(); i < n; ++i)
+        if (Get(i) != other->Get(i)) return false;
+    return true;
+}
+
+void TStrings::Assign(TPersistent* Source) {
+    if (auto src = dynamic_cast<TStrings*>(Source)) {
+        if (src == this) return;
+        BeginUpdate();
+        try {
+            Clear();
+            AddStrings(src);
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+String TStrings::Text() const {
+    String out;
+    for (int i = 0, n = Count(); i < n; ++i) {
+        out += Get(i);
+        out += L"\r\n";
+    }
+    return out;
+}
+
+void TStrings::SetText(const String& text) {
+    BeginUpdate();
+    try {
+        Clear();
+        size_t i = 0;
+        while (i < text.size()) {
+            size_t start = i;
+            while (i < text.size() && text[i] != L'\r' && text[i] != L'\n') ++i;
+            Add(text.substr(start, i - start));
+            if (i < text.size() && text[i] == L'\r') ++i;
+            if (i < text.size() && text[i] == L'\n') ++i;
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+namespace {
+
+// Blanks and control characters separate and surround names in comma text.
+bool IsBlankOrControl(Char c) { return c >= 1 && c <= L' '; }
+
+bool NeedsQuotes(const String& s) {
+    return std::any_of(s.begin(), s.end(), [](Char c) { return c <= L' ' || c == L',' || c == L'"'; });
+}
+
+String Quoted(const String& s) {
+    String out = L"\"";
+    for (Char c : s) {
+        if (c == L'"') out += L'"';
+        out += c;
+    }
+    out += L'"';
+    return out;
+}
+
+}  // namespace
+
+String TStrings::CommaText() const {
+    int n = Count();
+    if (n == 1 && Get(0).empty()) return L"\"\"";
+    String out;
+    for (int i = 0; i < n; ++i) {
+        if (i) out += L',';
+        String s = Get(i);
+        out += NeedsQuotes(s) ? Quoted(s) : s;
+    }
+    return out;
+}
+
+void TStrings::SetCommaText(const String& text) {
+    BeginUpdate();
+    try {
+        Clear();
+        // A NUL character ends the text, as in the platform's character-pointer scan.
+        const size_t end = std::min(text.size(), text.find(L'\0'));
+        size_t p = 0;
+        while (p < end && IsBlankOrControl(text[p])) ++p;
+        while (p < end) {
+            String name;
+            if (text[p] == L'"') {
+                ++p;
+                while (p < end) {
+                    if (text[p] == L'"') {
+                        if (p + 1 < end && text[p + 1] == L'"') {
+                            name += L'"';
+                            p += 2;
+                            continue;
+                        }
+                        ++p;
+                        break;
+                    }
+                    name += text[p++];
+                }
+            } else {
+                size_t start = p;
+                while (p < end && text[p] > L' ' && text[p] != L',') ++p;
+                name = text.substr(start, p - start);
+            }
+            Add(name);
+            while (p < end && IsBlankOrControl(text[p])) ++p;
+            if (p < end && text[p] == L',') {
+                do ++p;
+                while (p < end && IsBlankOrControl(text[p]));
+            }
+        }
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TStrings::BeginUpdate() {
+    if (FUpdateCount++ == 0) SetUpdateState(true);
+}
+
+void TStrings::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0) SetUpdateState(false);
+}
+
+TStringList::~TStringList() {
+    OnChange = nullptr;
+    OnChanging = nullptr;
+}
+
+String TStringList::ClassName() const { return L"TStringList"; }
+
+void TStringList::CheckIndex(int index) const {
+    if (index < 0 || index >= Count()) Error(L"List index out of bounds (%d)", index);
+}
+
+void TStringList::Changed() {
+    if (UpdateCount() == 0 && OnChange) OnChange(this);
+}
+
+void TStringList::Changing() {
+    if (UpdateCount() == 0 && OnChanging) OnChanging(this);
+}
+
+void TStringList::SetUpdateState(bool updating) {
+    if (updating) Changing();
+    else Changed();
+}
+
+String TStringList::Get(int index) const {
+    CheckIndex(index);
+    return FList[index].Text;
+}
+
+void TStringList::Put(int index, const String& s) {
+    if (FSorted) throw EListError(L"Operation not allowed on sorted string list");
+    CheckIndex(index);
+    Changing();
+    FList[index].Text = s;
+    Changed();
+}
+
+TObject* TStringList::GetObject(int index) const {
+    CheckIndex(index);
+    return FList[index].Object;
+}
+
+void TStringList::PutObject(int index, TObject* o) {
+    CheckIndex(index);
+    Changing();
+    FList[index].Object = o;
+    Changed();
+}
+
+int TStringList::Add(const String& s) {
+    int index = Count();
+    if (FSorted) {
+        if (Find(s, index)) {
+            if (FDuplicates == dupIgnore) return index;
+            if (FDuplicates == dupError) throw EListError(L"String list does not allow duplicates");
+        }
+    }
+    InsertItem(index, s);
+    return index;
+}
+
+void TStringList::Insert(int index, const String& s) {
+    if (FSorted) throw EListError(L"Operation not allowed on sorted string list");
+    if (index < 0 || index > Count()) Error(L"List index out of bounds (%d)", index);
+    InsertItem(index, s);
+}
+
+void TStringList::InsertItem(int index, const String& s) {
+    Changing();
+    FList.insert(FList.begin() + index, Item{s, nullptr});
+    Changed();
+}
+
+void TStringList::Delete(int index) {
+    CheckIndex(index);
+    Changing();
+    FList.erase(FList.begin() + index);
+    Changed();
+}
+
+void TStringList::Clear() {
+    if (FList.empty()) return;
+    Changing();
+    FList.clear();
+    Changed();
+}
+
+void TStringList::Exchange(int a, int b) {
+    CheckIndex(a);
+    CheckIndex(b);
+    Changing();
+    std::swap(FList[a], FList[b]);
+    Changed();
+}
+
+int TStringList::IndexOf(const String& s) const {
+    if (!FSorted) return TStrings::IndexOf(s);
+    int index;
+    return Find(s, index) ? index : -1;
+}
+
+bool TStringList::Find(const String& s, int& index) const {
+    int lo = 0, hi = Count() - 1;
+    bool found = false;
+    while (lo <= hi) {
+        int mid = (lo + hi) / 2;
+        int c = CompareText(FList[mid].Text, s);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (FDuplicates != dupAccept) lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+void TStringList::Sort() {
+    Changing();
+    std::stable_sort(FList.begin(), FList.end(),
+                     [](const Item& a, const Item& b) { return CompareText(a.Text, b.Text) < 0; });
+    Changed();
+}
+
+void TStringList::SetSorted(bool value) {
+    if (FSorted == value) return;
+    if (value) Sort();
+    FSorted = value;
+}
+
+// ---- streams -------------------------------------------------------------------------
+
+String TStream::ClassName() const { return L"TStream"; }
+
+std::int64_t TStream::Size() {
+    std::int64_t pos = Seek(0, soCurrent);
+    std::int64_t size = Seek(0, soEnd);
+    Seek(pos, soBeginning);
+    return size;
+}
+
+void TStream::ReadBuffer(void* buffer, std::int64_t count) {
+    if (count != 0 && Read(buffer, count) != count) throw EReadError(L"Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
+    if (count != 0 && Write(buffer, count) != count) throw EStreamError(L"Stream write error");
+}
+
+std::int64_t TStream::CopyFrom(TStream* source, std::int64_t count) {
+    if (count == 0) {
+        source->SetPosition(0);
+        count = source->Size();
+    }
+    std::int64_t done = 0;
+    Byte buf[8192];
+    while (done < count) {
+        std::int64_t n = std::min<std::int64_t>(sizeof buf, count - done);
+        source->ReadBuffer(buf, n);
+        WriteBuffer(buf, n);
+        done += n;
+    }
+    return done;
+}
+
+String TMemoryStream::ClassName() const { return L"TMemoryStream"; }
+
+std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {
+    std::int64_t avail = static_cast<std::int64_t>(FData.size()) - FPos;
+    std::int64_t n = std::max<std::int64_t>(0, std::min(count, avail));
+    if (n > 0) std::memcpy(buffer, FData.data() + FPos, static_cast<size_t>(n));
+    FPos += n;
+    return n;
+}
+
+std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
+    if (count <= 0) return 0;
+    if (FPos + count > static_cast<std::int64_t>(FData.size())) FData.resize(static_cast<size_t>(FPos + count));
+    std::memcpy(FData.data() + FPos, buffer, static_cast<size_t>(count));
+    FPos += count;
+    return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    std::int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? FPos : static_cast<std::int64_t>(FData.size());
+    FPos = std::max<std::int64_t>(0, base + offset);
+    return FPos;
+}
+
+void TMemoryStream::SetSize(std::int64_t size) {
+    FData.resize(static_cast<size_t>(std::max<std::int64_t>(0, size)));
+    FPos = std::min<std::int64_t>(FPos, size);
+}
+
+void TMemoryStream::Clear() {
+    FData.clear();
+    FPos = 0;
+}
+
+}  // namespace host
