@@ -322,7 +322,7 @@ void TStrings::AddStrings(TStrings* strings) {
 
 int TStrings::IndexOf(const String& s) const {
     for (int i = 0, n = Count(); i < n; ++i)
-        if (SameText(Get(i), s)) return i;
+        if (AnsiSameText(Get(i), s)) return i;
     return -1;
 }
 
@@ -460,12 +460,16 @@ void TStrings::SetCommaText(const String& text) {
     EndUpdate();
 }
 
+// The update state changes while the count is 0, so the list's own change events
+// fire once around the whole update.
 void TStrings::BeginUpdate() {
-    if (FUpdateCount++ == 0) SetUpdateState(true);
+    if (FUpdateCount == 0) SetUpdateState(true);
+    ++FUpdateCount;
 }
 
 void TStrings::EndUpdate() {
-    if (FUpdateCount > 0 && --FUpdateCount == 0) SetUpdateState(false);
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount == 0) SetUpdateState(false);
 }
 
 TStringList::~TStringList() {
@@ -574,7 +578,7 @@ bool TStringList::Find(const String& s, int& index) const {
     bool found = false;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int c = CompareText(FList[mid].Text, s);
+        int c = AnsiCompareText(FList[mid].Text, s);
         if (c < 0) {
             lo = mid + 1;
         } else {
@@ -592,7 +596,7 @@ bool TStringList::Find(const String& s, int& index) const {
 void TStringList::Sort() {
     Changing();
     std::stable_sort(FList.begin(), FList.end(),
-                     [](const Item& a, const Item& b) { return CompareText(a.Text, b.Text) < 0; });
+                     [](const Item& a, const Item& b) { return AnsiCompareText(a.Text, b.Text) < 0; });
     Changed();
 }
 

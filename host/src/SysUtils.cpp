@@ -1,7 +1,12 @@
 #include "host/SysUtils.h"
 
-#include <cwctype>
+#include <algorithm>
 #include <cstdio>
+#include <cwctype>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace host {
 
@@ -233,15 +238,33 @@ String LowerCase(const String& s) {
 }
 
 int CompareText(const String& a, const String& b) {
+    auto up = [](Char c) { return (c >= L'a' && c <= L'z') ? static_cast<Char>(c - 32) : c; };
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        wint_t x = towupper(a[i]), y = towupper(b[i]);
+        Char x = up(a[i]), y = up(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool SameText(const String& a, const String& b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+
+int AnsiCompareText(const String& a, const String& b) {
+#if defined(_WIN32)
+    int r = CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                           static_cast<int>(b.size()));
+    return r - CSTR_EQUAL;
+#else
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        wint_t x = towlower(towupper(a[i])), y = towlower(towupper(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+#endif
+}
+
+bool AnsiSameText(const String& a, const String& b) { return AnsiCompareText(a, b) == 0; }
 
 String Trim(const String& s) {
     size_t b = 0, e = s.size();

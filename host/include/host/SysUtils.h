@@ -84,8 +84,13 @@ HOST_API int StrToInt(const String& text);
 HOST_API bool TryStrToInt(const String& text, int& value);
 HOST_API String UpperCase(const String& s);
 HOST_API String LowerCase(const String& s);
-HOST_API int CompareText(const String& a, const String& b);  // ignores case, like the platform's
+// Ordinal comparison ignoring the case of ASCII letters only (identifiers, names).
+HOST_API int CompareText(const String& a, const String& b);
 HOST_API bool SameText(const String& a, const String& b);
+// Comparison ignoring case in the user's locale, as the platform compares strings for
+// people (string lists, list boxes): every letter's case counts, not only ASCII.
+HOST_API int AnsiCompareText(const String& a, const String& b);
+HOST_API bool AnsiSameText(const String& a, const String& b);
 HOST_API String Trim(const String& s);
 
 }  // namespace host
