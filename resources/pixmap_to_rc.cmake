@@ -1,5 +1,5 @@
 # Turns text pixel maps into bitmap resources of a resource script.
-#   cmake -DOUTPUT=out.rc -DINPUTS="a.txt;b.txt" -P pixmap_to_rc.cmake
+#   cmake -DOUTPUT=out.rc -DINPUT_DIR=folder -P pixmap_to_rc.cmake   (every *.txt of the folder)
 # Each map is a picture of one character per pixel, top row first; lines starting with ';'
 # are comments. The resource takes the file's base name in upper case. Pixels are stored
 # as an uncompressed device-independent bitmap of 4 bits per pixel with the standard
@@ -24,6 +24,8 @@ function(append_le bytes_var value count)
   set(${bytes_var} ${bytes} PARENT_SCOPE)
 endfunction()
 
+file(GLOB INPUTS ${INPUT_DIR}/*.txt)
+list(SORT INPUTS)
 set(out "// Generated from the pixel maps in resources/glyphs; edit those, not this file.\n")
 foreach(input ${INPUTS})
   get_filename_component(name ${input} NAME_WE)

@@ -1,0 +1,117 @@
+#include "Picture.h"
+
+#include "host/SysUtils.h"
+
+#include <wincodec.h>
+
+#include <vector>
+
+namespace demo {
+namespace {
+
+void Check(HRESULT hr, const wchar_t* step) {
+    if (FAILED(hr)) throw host::Exception(host::Format(L"%s failed (0x%08X)", {step, static_cast<unsigned>(hr)}));
+}
+
+// Owns one COM interface pointer.
+template <typename T>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+    ~ComPtr() {
+        if (p) p->Release();
+    }
+    T** Out() { return &p; }
+    T* operator->() const { return p; }
+    T* Get() const { return p; }
+
+private:
+    T* p = nullptr;
+};
+
+class ComScope {
+public:
+    ComScope() : FResult(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(FResult)) CoUninitialize();
+    }
+
+private:
+    HRESULT FResult;
+};
+
+// The window's pixels as 32-bit BGRA rows, top row first.
+std::vector<BYTE> CaptureWindow(HWND window, int& width, int& height) {
+    RECT r;
+    GetWindowRect(window, &r);
+    width = r.right - r.left;
+    height = r.bottom - r.top;
+    if (width <= 0 || height <= 0) throw host::Exception(L"The window has no area to picture");
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    std::vector<BYTE> pixels;
+    if (mem && dib) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        if (!PrintWindow(window, mem, 0)) {
+            HDC wdc = GetWindowDC(window);
+            BitBlt(mem, 0, 0, width, height, wdc, 0, 0, SRCCOPY);
+            ReleaseDC(window, wdc);
+        }
+        GdiFlush();
+        const BYTE* p = static_cast<const BYTE*>(bits);
+        pixels.assign(p, p + static_cast<size_t>(width) * height * 4);
+        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // opaque
+        SelectObject(mem, old);
+    }
+    if (dib) DeleteObject(dib);
+    if (mem) DeleteDC(mem);
+    if (pixels.empty()) throw host::Exception(L"The window could not be captured");
+    return pixels;
+}
+
+}  // namespace
+
+void SaveWindowPicture(HWND window, const std::wstring& path) {
+    int width = 0, height = 0;
+    std::vector<BYTE> pixels = CaptureWindow(window, width, height);
+
+    ComScope com;
+    ComPtr<IWICImagingFactory> factory;
+    Check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                           reinterpret_cast<void**>(factory.Out())),
+          L"Creating the imaging factory");
+    ComPtr<IWICStream> stream;
+    Check(factory->CreateStream(stream.Out()), L"Creating the stream");
+    Check(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), L"Opening the picture file");
+    ComPtr<IWICBitmapEncoder> encoder;
+    Check(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.Out()), L"Creating the PNG encoder");
+    Check(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), L"Starting the encoder");
+    ComPtr<IWICBitmapFrameEncode> frame;
+    Check(encoder->CreateNewFrame(frame.Out(), nullptr), L"Creating the frame");
+    Check(frame->Initialize(nullptr), L"Starting the frame");
+    Check(frame->SetSize(width, height), L"Sizing the frame");
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    Check(frame->SetPixelFormat(&format), L"Choosing the pixel format");
+    if (format != GUID_WICPixelFormat32bppBGRA) throw host::Exception(L"The encoder refused 32-bit pixels");
+    Check(frame->WritePixels(height, width * 4, static_cast<UINT>(pixels.size()), pixels.data()),
+          L"Writing the pixels");
+    Check(frame->Commit(), L"Finishing the frame");
+    Check(encoder->Commit(), L"Finishing the picture");
+}
+
+}  // namespace demo
