@@ -16,6 +16,7 @@ namespace host {
 class TObject;
 class TPersistent;
 class TComponent;
+class TClassInfo;  // published properties of a class (TypInfo.h)
 
 // ---- value types -----------------------------------------------------------
 
@@ -101,6 +102,11 @@ public:
     virtual void Assign(TPersistent* Source);
     String ClassName() const override;
 
+    // The table of published properties (TypInfo.h). A class that declares a table
+    // of its own overrides ClassInfo to return its StaticClassInfo.
+    static const TClassInfo& StaticClassInfo();
+    virtual const TClassInfo* ClassInfo() const;
+
 protected:
     virtual void AssignTo(TPersistent* Dest);
     [[noreturn]] void AssignError(TPersistent* Source);
@@ -122,6 +128,8 @@ public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
     String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();  // publishes Name and Tag
+    const TClassInfo* ClassInfo() const override;
 
     TComponent* Owner() const { return FOwner; }
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
@@ -142,6 +150,23 @@ public:
     // then Loaded runs and clears it.
     void SetLoading();
     virtual void Loaded();
+    // csReading while the reader sets properties; csLoading taken back without Loaded
+    // when a read is undone.
+    void SetReading(bool value) {
+        if (value) FComponentState += csReading;
+        else FComponentState -= csReading;
+    }
+    void CancelLoading() { FComponentState -= csLoading; }
+
+    // The nesting of components in a form stream. The writer writes the components that
+    // GetChildren hands to Proc inside this one's block; the base hands over, for the root,
+    // the components it owns that have no parent component. A control overrides these to
+    // nest by its parent window; the reader calls SetParentComponent with the enclosing
+    // block's component.
+    virtual void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root);
+    virtual bool HasParent() const { return false; }
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    virtual void SetParentComponent(TComponent*) {}
 
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);

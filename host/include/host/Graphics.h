@@ -435,6 +435,10 @@ protected:
     // Makes sure there is a context (raising EInvalidOperation "Canvas does not allow
     // drawing" when none can be had) and that the objects asked for are selected.
     void RequiredState(unsigned state);
+    // The canvas's own lock and its lock count, for subclasses that guard the count
+    // with a lock of their own (Lock and friends above use the library's).
+    CRITICAL_SECTION& CanvasLock() noexcept { return FLock; }
+    std::atomic<int>& CanvasLockCount() noexcept { return FLockCount; }
 
 private:
     friend class TGraphicsObject;

@@ -1,0 +1,160 @@
+// Inserting 100,000 nodes through TTreeNodes inside BeginUpdate / EndUpdate, against the
+// same inserts sent to a bare native tree view with its redrawing off, in the same run.
+// Also walks the finished tree through the node structure.
+//
+// The tree has 1,000 top-level nodes with 99 children each; the top level goes in first,
+// then the children, parent by parent. Both sides get the same texts, made before timing.
+//
+// Prints
+//   bench tree.insert_native_100k <ms> ms
+//   bench tree.insert_nodes_100k <ms> ms
+//   bench tree.insert_vs_native <ratio> x
+//   bench tree.walk_100k <ms> ms          (GetNext over every node, with Index, Level, Count)
+#include "host/ComCtrls.h"
+#include "host/Forms.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace host;
+
+namespace {
+
+constexpr int kTop = 1000;
+constexpr int kChildren = 99;
+constexpr int kTotal = kTop * (kChildren + 1);
+constexpr int kRepetitions = 7;
+
+double NowMs() {
+    static const double freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) * 1000.0 / freq;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void Pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+struct Texts {
+    std::vector<String> top;
+    std::vector<String> child;  // kTop * kChildren, parent by parent
+    Texts() {
+        for (int i = 0; i < kTop; ++i) top.push_back(L"Node " + IntToStr(i));
+        for (int i = 0; i < kTop * kChildren; ++i) child.push_back(L"Child node " + IntToStr(i));
+    }
+};
+
+// The bare control: the same styles as the tree view's window, redrawing off around the
+// inserts, each item with its text, an image index and an lParam.
+double NativeRun(HWND parent, const Texts& t) {
+    HWND tree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT |
+                                    TVS_HASBUTTONS | TVS_EDITLABELS | TVS_DISABLEDRAGDROP,
+                                300, 8, 280, 400, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    Pump();
+    const double t0 = NowMs();
+    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
+    std::vector<HTREEITEM> tops;
+    tops.reserve(kTop);
+    TVINSERTSTRUCTW is{};
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    for (int i = 0; i < kTop; ++i) {
+        is.hParent = TVI_ROOT;
+        is.item.pszText = const_cast<wchar_t*>(t.top[static_cast<std::size_t>(i)].c_str());
+        is.item.lParam = i;
+        tops.push_back(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is))));
+    }
+    for (int p = 0; p < kTop; ++p)
+        for (int c = 0; c < kChildren; ++c) {
+            const int k = p * kChildren + c;
+            is.hParent = tops[static_cast<std::size_t>(p)];
+            is.item.pszText = const_cast<wchar_t*>(t.child[static_cast<std::size_t>(k)].c_str());
+            is.item.lParam = k;
+            SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is));
+        }
+    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(tree, nullptr, TRUE);
+    const double t1 = NowMs();
+    DestroyWindow(tree);
+    Pump();
+    return t1 - t0;
+}
+
+double NodesRun(TForm* form, const Texts& t, double* walkMs) {
+    auto* tree = new TCustomTreeView(form);
+    tree->SetParent(form);
+    tree->SetBounds(8, 8, 280, 400);
+    tree->HandleNeeded();
+    Pump();
+    TTreeNodes* items = tree->Items();
+    const double t0 = NowMs();
+    items->BeginUpdate();
+    std::vector<TTreeNode*> tops;
+    tops.reserve(kTop);
+    for (int i = 0; i < kTop; ++i) tops.push_back(items->AddChild(nullptr, t.top[static_cast<std::size_t>(i)]));
+    for (int p = 0; p < kTop; ++p)
+        for (int c = 0; c < kChildren; ++c)
+            items->AddChild(tops[static_cast<std::size_t>(p)], t.child[static_cast<std::size_t>(p * kChildren + c)]);
+    items->EndUpdate();
+    const double t1 = NowMs();
+    if (items->Count() != kTotal) std::printf("error: %d nodes instead of %d\n", items->Count(), kTotal);
+
+    if (walkMs) {
+        const double w0 = NowMs();
+        long long sum = 0;
+        for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) sum += n->Index() + n->Level() + n->Count();
+        const double w1 = NowMs();
+        *walkMs = w1 - w0;
+        if (sum <= 0) std::printf("error: empty walk\n");
+    }
+    delete tree;
+    Pump();
+    return t1 - t0;
+}
+
+}  // namespace
+
+int main() {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(20, 20, 620, 460);
+    form->Show();
+    Pump();
+    const Texts texts;
+
+    std::vector<double> native, nodes, walk;
+    // Alternating runs, so that a slow phase of the machine hits both sides alike.
+    for (int r = 0; r < kRepetitions; ++r) {
+        native.push_back(NativeRun(form->Handle(), texts));
+        double w = 0;
+        nodes.push_back(NodesRun(form, texts, &w));
+        walk.push_back(w);
+    }
+    const double n = Median(native);
+    const double o = Median(nodes);
+    std::printf("bench tree.insert_native_100k %.1f ms\n", n);
+    std::printf("bench tree.insert_nodes_100k %.1f ms\n", o);
+    std::printf("bench tree.insert_vs_native %.2f x\n", o / n);
+    std::printf("bench tree.walk_100k %.2f ms\n", Median(walk));
+    std::fflush(stdout);
+    delete form;
+    return 0;
+}

@@ -1,0 +1,491 @@
+#pragma once
+// The tree view (SysTreeView32) with its nodes.
+//
+// Node structure
+//   TTreeNodes keeps its own structure of the nodes (ComCtrlsNodes.h) in step with the
+//   native items: parent, children in order, level, index, siblings and the depth-first
+//   steps are O(1) (amortised) and send no message to the window. GetNode(HTREEITEM) is
+//   an O(1) lookup. The native item's lParam holds the node. The native control checks
+//   each item handle it is given with a linear search over all of its items, so every
+//   per-node message costs O(items) there; the node keeps what the native layout does
+//   not need (Data, StateIndex, the image indexes, handed out through
+//   TVN_GETDISPINFO) and a change of those only invalidates the window. Visible-order
+//   navigation, DisplayRect, IsVisible and GetNodeAt ask the native control.
+//
+//   The nodes live without a window too: nodes added before the window exists, and all
+//   nodes across RecreateWnd, with their texts, states, selection, expansion and the top
+//   row, are inserted into each new window (breadth first, so the native control's
+//   handle checks stay short).
+//
+// Deleting
+//   Deleting a node (or clearing) first tells the control about every node of the
+//   subtree, parent before children: the virtual Delete(Node) hook, whose base raises
+//   OnDeletion, runs while the node is still whole. The subtree then leaves the
+//   structure (GetNode finds none of it any more). The native item and the node
+//   objects go at once, unless this happens inside a message of the tree's own window
+//   (an event raised from a native notification, for example): then they go when that
+//   message is finished, so the native control never continues its work on an item that
+//   was pulled away under it. Deleting a node that is already being deleted does nothing.
+//
+// Speed
+//   BeginUpdate / EndUpdate switch the window's redrawing off and on (WM_SETREDRAW).
+//   Item messages of TTreeNodes go straight to the native window procedure, past the
+//   control's own dispatch (they are no business of message handlers).
+//
+// Notifications
+//   The tree's WM_NOTIFY comes back from the parent as CN_NOTIFY. CNNotify raises the
+//   events (OnChanging, OnChange, OnExpanding ...) through the virtual methods named like
+//   them (CanChange, Change, CanExpand ...), answers TVN_GETDISPINFO from the node and runs
+//   the custom-draw protocol of OnCustomDraw / OnCustomDrawItem. A subclass that answers
+//   NM_CUSTOMDRAW itself overrides Dispatch, handles CN_NOTIFY and gives every other
+//   notification to TCustomTreeView::CNNotify.
+
+#include "host/Classes.h"
+#include "host/ComCtrlsNodes.h"
+#include "host/Config.h"
+#include "host/Controls.h"
+#include "host/Graphics.h"
+#include "host/ImgList.h"
+#include "host/Messages.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace host {
+
+class TCustomTreeView;
+class TTreeNodes;
+class TTreeNode;
+
+// ---- custom draw ------------------------------------------------------------------------
+
+enum TCustomDrawTarget : unsigned char { dtControl, dtItem, dtSubItem };
+enum TCustomDrawStage : unsigned char { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
+// Bit n is the item-state flag 2^n of the notification (CDIS_SELECTED 1 ... CDIS_INDETERMINATE
+// 256), so the state converts by taking the low 16 bits of uItemState.
+enum TCustomDrawStateFlag : unsigned char {
+    cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot, cdsMarked,
+    cdsIndeterminate
+};
+using TCustomDrawState = Set<TCustomDrawStateFlag, 16>;
+
+using TTVCustomDrawEvent = std::function<void(TCustomTreeView* Sender, const TRect& ARect, bool& DefaultDraw)>;
+using TTVCustomDrawItemEvent =
+    std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw)>;
+
+// ---- events -------------------------------------------------------------------------------
+
+using TTVChangingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowChange)>;
+using TTVChangedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVExpandingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
+using TTVCollapsingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowCollapse)>;
+using TTVExpandedEvent = std::function<void(TObject* Sender, TTreeNode* Node)>;
+using TTVEditingEvent = std::function<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = std::function<void(TObject* Sender, TTreeNode* Node, String& S)>;
+// Compare: negative, 0 or positive as Node1 sorts before, with or after Node2.
+using TTVCompareEvent =
+    std::function<void(TObject* Sender, TTreeNode* Node1, TTreeNode* Node2, int Data, int& Compare)>;
+// A sort function of CustomSort: the same answer as TTVCompareEvent's Compare.
+using TTVCompare = std::function<int(TTreeNode* Node1, TTreeNode* Node2, int Data)>;
+
+enum TSortType : unsigned char { stNone, stData, stText, stBoth };
+
+// ---- TTreeNode --------------------------------------------------------------------------------
+
+class HOST_API TTreeNode : public TPersistent, private TreeNodeCore {
+public:
+    String ClassName() const override;
+    // Copies text, data, image, selected and state indexes and HasChildren of a node.
+    void Assign(TPersistent* Source) override;
+
+    TTreeNodes* Owner() const { return FOwner; }
+    TCustomTreeView* TreeView() const;
+    // The tree's window, or 0 while it has none.
+    HWND Handle() const;
+    // The native item, or 0 while the tree has no window.
+    HTREEITEM ItemId() const { return FItemId; }
+
+    const String& Text() const { return FText; }
+    void SetText(const String& value);
+    void* Data() const { return FData; }
+    void SetData(void* value) { FData = value; }
+    int ImageIndex() const { return FImageIndex; }
+    void SetImageIndex(int value);
+    int SelectedIndex() const { return FSelectedIndex; }
+    void SetSelectedIndex(int value);
+    // Any signed 32-bit value is kept as it is (a new node has -1); a change repaints the
+    // control. Kept in the node only: the native state-image bits are not used.
+    int StateIndex() const { return FStateIndex; }
+    void SetStateIndex(int value);
+
+    // 0 for a top-level node.
+    int Level() const { return CoreLevel(); }
+    // Whether the node shows an expand button: by default whether it has children.
+    // SetHasChildren decides it (a button for children still to come, or none); adding a
+    // child turns a decided button on again, deleting the last child turns it off.
+    bool HasChildren() const;
+    void SetHasChildren(bool value);
+    bool Expanded() const;
+    void SetExpanded(bool value);
+    // Both raise the tree's events (OnExpanding and OnExpanded, or OnCollapsing and
+    // OnCollapsed) each time they are called; a handler may refuse.
+    void Expand(bool Recurse);
+    void Collapse(bool Recurse);
+
+    // The structure: O(1) (Index and the sibling steps amortised), no message to the
+    // window. Parent is nullptr for a top-level node.
+    TTreeNode* Parent() const;
+    int Count() const { return CoreCount(); }
+    // Child Index; raises EListError "List index out of bounds (%d)" outside 0..Count-1.
+    TTreeNode* Item(int Index) const;
+    int Index() const { return CoreIndex(); }
+    int IndexOf(const TTreeNode* Child) const;
+    bool HasAsParent(const TTreeNode* Value) const;
+    TTreeNode* getFirstChild() const { return Node(CoreFirstChild()); }
+    TTreeNode* GetLastChild() const { return Node(CoreLastChild()); }
+    TTreeNode* getNextSibling() const { return Node(CoreNextSibling()); }
+    TTreeNode* getPrevSibling() const { return Node(CorePrevSibling()); }
+    TTreeNode* GetNextChild(const TTreeNode* Value) const;
+    TTreeNode* GetPrevChild(const TTreeNode* Value) const;
+    // Depth-first order over the whole tree.
+    TTreeNode* GetNext() const { return Node(CoreNext()); }
+    TTreeNode* GetPrev() const { return Node(CorePrev()); }
+    // The next / previous node in the order the rows are shown (children of collapsed
+    // nodes skipped); nullptr when this node is not visible itself.
+    TTreeNode* GetNextVisible() const;
+    TTreeNode* GetPrevVisible() const;
+    // Whether every ancestor is expanded (the row may still be scrolled out of view).
+    bool IsVisible() const;
+    // The row's rectangle in client coordinates, the whole line or only the text; empty
+    // when the node is not visible or the tree has no window.
+    TRect DisplayRect(bool TextOnly) const;
+
+    bool Selected() const;
+    void SetSelected(bool value);
+    bool Focused() const;
+    void SetFocused(bool value);
+    bool Deleting() const { return FDeleting; }
+
+    void Delete();
+    void DeleteChildren();
+    void MakeVisible();
+    // Sorts the children (and with Recurse their subtrees): by OnCompare when the tree
+    // has it, else by text, ignoring case. Equal nodes keep their order.
+    void AlphaSort(bool Recurse = false);
+    void CustomSort(const TTVCompare& SortProc, int Data, bool Recurse = false);
+
+protected:
+    // Nodes are made and destroyed by their TTreeNodes only (Add..., Delete, Clear).
+    explicit TTreeNode(TTreeNodes* AOwner);
+    ~TTreeNode() override;
+
+private:
+    friend class TTreeNodes;
+    friend class TCustomTreeView;
+    void ExpandItem(bool expand, bool recurse);
+    static TTreeNode* Node(TreeNodeCore* c) { return static_cast<TTreeNode*>(c); }
+    static const TTreeNode* Node(const TreeNodeCore* c) { return static_cast<const TTreeNode*>(c); }
+    TreeNodeCore* Core() { return this; }
+    const TreeNodeCore* Core() const { return this; }
+
+    TTreeNodes* FOwner;
+    String FText;
+    void* FData = nullptr;
+    HTREEITEM FItemId = nullptr;
+    int FImageIndex = 0;
+    int FSelectedIndex = 0;
+    int FStateIndex = -1;
+    signed char FChildrenForced = -1;  // -1 follows the children, 0 no button, 1 button
+    mutable bool FExpanded = false;    // as last set or reported by the window
+    bool FDeleting = false;            // its subtree's deletion has begun
+    bool FTold = false;                // the control was told (Delete hook)
+    bool FRegistered = true;           // counted, and its handle in the map
+    bool FNativeGone = false;          // the native item went already (with its window or a parent)
+};
+
+// ---- TTreeNodes ---------------------------------------------------------------------------------
+
+class HOST_API TTreeNodes : public TPersistent {
+public:
+    explicit TTreeNodes(TCustomTreeView* AOwner);
+    ~TTreeNodes() override;
+    String ClassName() const override;
+    // Copies the nodes (structure, texts, data, indexes, expansion) of another TTreeNodes.
+    void Assign(TPersistent* Source) override;
+
+    TCustomTreeView* Owner() const { return FOwner; }
+    HWND Handle() const;
+
+    // Sibling-based adding: the new node becomes the last (Add) or first (AddFirst)
+    // sibling of Sibling; Sibling nullptr means the top level. Insert puts the node
+    // right before Sibling (nullptr: last top-level node).
+    TTreeNode* Add(TTreeNode* Sibling, const String& S) { return AddObject(Sibling, S, nullptr); }
+    TTreeNode* AddObject(TTreeNode* Sibling, const String& S, void* Ptr);
+    TTreeNode* AddFirst(TTreeNode* Sibling, const String& S) { return AddObjectFirst(Sibling, S, nullptr); }
+    TTreeNode* AddObjectFirst(TTreeNode* Sibling, const String& S, void* Ptr);
+    TTreeNode* Insert(TTreeNode* Sibling, const String& S) { return InsertObject(Sibling, S, nullptr); }
+    TTreeNode* InsertObject(TTreeNode* Sibling, const String& S, void* Ptr);
+    // Child-based adding: the new node becomes the last (AddChild) or first child of
+    // Parent; Parent nullptr means the top level.
+    TTreeNode* AddChild(TTreeNode* Parent, const String& S) { return AddChildObject(Parent, S, nullptr); }
+    TTreeNode* AddChildObject(TTreeNode* Parent, const String& S, void* Ptr);
+    TTreeNode* AddChildFirst(TTreeNode* Parent, const String& S) { return AddChildObjectFirst(Parent, S, nullptr); }
+    TTreeNode* AddChildObjectFirst(TTreeNode* Parent, const String& S, void* Ptr);
+
+    void Delete(TTreeNode* Node);
+    void Clear();
+
+    // All nodes of the tree.
+    int Count() const { return FCount; }
+    TTreeNode* GetFirstNode() const { return TTreeNode::Node(FRoot.CoreFirstChild()); }
+    // Node Index in depth-first order; raises EListError "List index out of bounds (%d)"
+    // outside 0..Count-1. Walking the indexes in order costs O(1) per step.
+    TTreeNode* Item(int Index) const;
+    // The node of a native item; nullptr for a handle that belongs to no node.
+    TTreeNode* GetNode(HTREEITEM ItemId) const { return FHandles.Find(ItemId); }
+
+    // The top-level nodes, as a node's children are reached.
+    int TopCount() const { return FRoot.CoreCount(); }
+    TTreeNode* TopItem(int Index) const;
+
+    // Nested; the first BeginUpdate turns the window's redrawing off, the last EndUpdate
+    // turns it on again and repaints.
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+
+private:
+    friend class TTreeNode;
+    friend class TCustomTreeView;
+    enum class TAddMode : unsigned char { Last, First, Before };
+
+    TTreeNode* InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNode* before, const String& S, void* Ptr);
+    int SortedPosition(TreeNodeCore* parent, const TTreeNode* node) const;
+    TTreeNode* NewNode();
+    void FreeNode(TTreeNode* node) noexcept;
+    void InsertItem(TTreeNode* node, HTREEITEM insertAfter);
+    void InsertAllItems();
+    void ForgetAllItems();
+    void ChildAdded(TTreeNode* parent);
+    void ChildRemoved(TTreeNode* parent, bool tellWindow);
+    void SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
+                      bool recurse);
+    void SyncNativeOrder(TreeNodeCore* parent);
+
+    // Deleting: tells, detaches, and frees now or when the window's message is done.
+    void LogicalDelete(TTreeNode* node, bool nativeGone);
+    void Tell(TTreeNode* node);
+    void Unregister(TTreeNode* node);
+    void FlushDeletes() noexcept;
+    void FreeSubtree(TTreeNode* node) noexcept;
+    // Tells the control of every node and frees them all (the tree is being destroyed).
+    void DestroyAll();
+    static void CollectSubtree(TTreeNode* node, std::vector<TTreeNode*>& out);
+    void Changed() { ++FGeneration; }
+
+    // Every message of the window and every native call of the nodes runs inside one of
+    // these; when the outermost ends, the deletions waiting for it are carried out.
+    class Busy {
+    public:
+        explicit Busy(TTreeNodes* nodes) : FNodes(nodes) { ++nodes->FBusy; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        ~Busy() {
+            if (--FNodes->FBusy == 0 && !FNodes->FPending.empty()) FNodes->FlushDeletes();
+        }
+
+    private:
+        TTreeNodes* FNodes;
+    };
+    // A message to the native window procedure, past the control's dispatch.
+    LRESULT Native(UINT msg, WPARAM wParam, LPARAM lParam) const;
+
+    TCustomTreeView* FOwner;
+    TreeNodeCore FRoot;
+    ItemHandleMap<TTreeNode> FHandles;
+    int FCount = 0;
+    int FUpdateCount = 0;
+    int FBusy = 0;
+    bool FFlushing = false;
+    std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
+    FixedPool<sizeof(TTreeNode), alignof(TTreeNode)> FPool;
+    mutable WNDPROC FProcChecked = nullptr;
+    mutable bool FProcDirect = false;
+    // Item(Index) walks from the last node it returned.
+    unsigned FGeneration = 0;
+    mutable unsigned FCacheGeneration = ~0u;
+    mutable int FCacheIndex = -1;
+    mutable TTreeNode* FCacheNode = nullptr;
+};
+
+// ---- TCustomTreeView --------------------------------------------------------------------------------
+
+class HOST_API TCustomTreeView : public TWinControl {
+public:
+    explicit TCustomTreeView(TComponent* AOwner);
+    ~TCustomTreeView() override;
+    String ClassName() const override;
+    // Declares (without publishing) the tree view's properties and events, so that a
+    // subclass can publish them again: AutoExpand, BorderStyle, ChangeDelay, HideSelection,
+    // Images, Indent, Items, ReadOnly, RowSelect, ShowButtons, ShowLines, ShowRoot, SortType,
+    // ToolTips and the On... events.
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+
+    TTreeNodes* Items() const { return FTreeNodes.get(); }
+    // Copies the nodes of another TTreeNodes.
+    void SetItems(TTreeNodes* value) { FTreeNodes->Assign(value); }
+
+    // The selected node (nullptr: none). Setting nullptr removes the selection.
+    TTreeNode* Selected() const;
+    void SetSelected(TTreeNode* value);
+    // The first row in view.
+    TTreeNode* TopItem() const;
+    void SetTopItem(TTreeNode* value);
+
+    // Pixels per level (default 19; the native control may enforce a minimum, and the
+    // getter reports what it uses).
+    int Indent() const;
+    void SetIndent(int value);
+    TCustomImageList* Images() const { return FImages; }
+    void SetImages(TCustomImageList* value);
+
+    bool HideSelection() const { return FHideSelection; }
+    void SetHideSelection(bool value);
+    // Without ReadOnly the user may edit the node texts in place (TVS_EDITLABELS).
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+    // Selecting a node expands it and collapses the one left (TVS_SINGLEEXPAND).
+    bool AutoExpand() const { return FAutoExpand; }
+    void SetAutoExpand(bool value);
+    bool ShowLines() const { return FShowLines; }
+    void SetShowLines(bool value);
+    bool ShowButtons() const { return FShowButtons; }
+    void SetShowButtons(bool value);
+    bool ShowRoot() const { return FShowRoot; }
+    void SetShowRoot(bool value);
+    bool RowSelect() const { return FRowSelect; }
+    void SetRowSelect(bool value);
+    bool ToolTips() const { return FToolTips; }
+    void SetToolTips(bool value);
+    TBorderStyle BorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    // Milliseconds between a selection change and OnChange (0: at once).
+    int ChangeDelay() const { return FChangeDelay; }
+    void SetChangeDelay(int value) { FChangeDelay = value < 0 ? 0 : value; }
+    // stText and stBoth keep siblings sorted by text as nodes are added and renamed;
+    // setting any value but stNone sorts the whole tree (AlphaSort).
+    TSortType SortType() const { return FSortType; }
+    void SetSortType(TSortType value);
+
+    // The node whose row holds the client point (x, y), including its indent and the
+    // space right of its text; nullptr below the last row or without a window.
+    TTreeNode* GetNodeAt(int X, int Y);
+
+    // Sorts the top-level nodes (Recurse: every level) by OnCompare, else by text.
+    void AlphaSort(bool Recurse = true);
+    void CustomSort(const TTVCompare& SortProc, int Data, bool Recurse = true);
+    void FullExpand();
+    void FullCollapse();
+
+    // The canvas of the control: during a custom-draw stage it holds the stage's device
+    // context; otherwise it takes one of the window on demand.
+    TCanvas* Canvas() const { return FCanvas.get(); }
+
+    TTVChangedEvent OnChange;
+    TTVChangingEvent OnChanging;
+    TTVExpandingEvent OnExpanding;
+    TTVExpandedEvent OnExpanded;
+    TTVCollapsingEvent OnCollapsing;
+    TTVExpandedEvent OnCollapsed;
+    TTVExpandedEvent OnDeletion;
+    TTVCompareEvent OnCompare;
+    TTVEditingEvent OnEditing;
+    TTVEditedEvent OnEdited;
+    TTVExpandedEvent OnGetImageIndex;
+    TTVExpandedEvent OnGetSelectedIndex;
+    TTVCustomDrawEvent OnCustomDraw;
+    TTVCustomDrawItemEvent OnCustomDrawItem;
+
+    void WndProc(TMessage& Message) override;
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    friend class TTreeNodes;
+    friend class TTreeNode;
+
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void DestroyWnd() override;
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+    // The tree's own notifications (CN_NOTIFY); NM_CUSTOMDRAW included.
+    void CNNotify(TMessage& Message);
+    void WMTimer(TMessage& Message);
+
+    // Dynamic methods; the base versions raise the events.
+    virtual bool CanChange(TTreeNode* Node);
+    virtual void Change(TTreeNode* Node);
+    virtual bool CanExpand(TTreeNode* Node);
+    virtual void Expand(TTreeNode* Node);
+    virtual bool CanCollapse(TTreeNode* Node);
+    virtual void Collapse(TTreeNode* Node);
+    virtual bool CanEdit(TTreeNode* Node);
+    virtual void Edit(const TVITEMW& Item);
+    // Runs for every node that is deleted (Delete, Clear, the tree's destruction), parent
+    // before children, while the node is still whole: raises OnDeletion.
+    virtual void Delete(TTreeNode* Node);
+    virtual void GetImageIndex(TTreeNode* Node);
+    virtual void GetSelectedIndex(TTreeNode* Node);
+    // The order of two nodes for AlphaSort and stText / stBoth: OnCompare when
+    // assigned, else the texts, ignoring case.
+    virtual int CompareNodes(TTreeNode* Node1, TTreeNode* Node2, int Data);
+
+    // Custom drawing through OnCustomDraw / OnCustomDrawItem.
+    virtual bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage);
+    virtual bool CustomDraw(const TRect& ARect, TCustomDrawStage Stage);
+    virtual bool CustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage);
+
+    // The node of a notification's item record: its lParam when the record carries
+    // TVIF_PARAM and the handle still belongs to that node, else the node of its hItem.
+    TTreeNode* GetNodeFromItem(const TVITEMW& Item) const;
+
+private:
+    void WMDestroy(TMessage& Message);
+    void SaveWindowState();
+    void SetStyleBit(DWORD bit, bool on);
+    void ImageListChange(TObject* Sender);
+    void CanvasChanged(TObject* Sender);
+    void ApplyImages();
+    void ApplyIndent();
+
+    std::unique_ptr<TTreeNodes> FTreeNodes;
+    std::unique_ptr<TControlCanvas> FCanvas;
+    std::unique_ptr<TChangeLink> FImageChangeLink;
+    TCustomImageList* FImages = nullptr;
+    int FIndent = 19;
+    int FChangeDelay = 0;
+    TSortType FSortType = stNone;
+    TBorderStyle FBorderStyle = bsSingle;
+    bool FHideSelection = true;
+    bool FReadOnly = false;
+    bool FAutoExpand = false;
+    bool FShowLines = true;
+    bool FShowButtons = true;
+    bool FShowRoot = true;
+    bool FRowSelect = false;
+    bool FToolTips = true;
+    bool FCanvasChanged = false;
+    bool FRestoring = false;         // inserting the nodes into a new window: no events
+    bool FManualNotify = false;      // Expand / Collapse raise the events themselves
+    bool FChangeTimerOn = false;
+    // Window state kept while there is no window (before the first one, across RecreateWnd).
+    TTreeNode* FSavedSelected = nullptr;
+    TTreeNode* FSavedTop = nullptr;
+};
+
+}  // namespace host

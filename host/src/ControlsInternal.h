@@ -1,0 +1,56 @@
+#pragma once
+// Internals shared by the sources of the Controls unit (not part of the public headers).
+
+#include "host/Controls.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace host {
+
+// The window procedure of every window class of the library (the exception barrier),
+// and the link of a new window to its control.
+LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void BindWindow(TWinControl* Control, HWND Window);
+
+}  // namespace host
+
+namespace host::detail {
+
+// The library's module: the instance every window class of it is registered with.
+HINSTANCE HostInstance();
+
+// Every window class of the library has two pointer-sized slots at the end of its
+// window extra bytes (after those of a superclassed system class): a cookie that marks
+// the window as ours, then the control. Reading them is two GetWindowLongPtr calls and a
+// GetClassLongPtr, all answered inside the process.
+constexpr int kSlotSize = static_cast<int>(sizeof(LONG_PTR));
+constexpr int kExtraBytes = 2 * kSlotSize;
+extern const LONG_PTR kCookie;
+
+// The control whose window is being made on this thread: the first message of the new
+// window binds the two (before CreateWindowEx returns: WM_GETMINMAXINFO, WM_NCCREATE ...).
+extern thread_local TWinControl* tCreationControl;
+
+inline int ExtraOffset(HWND h) { return static_cast<int>(::GetClassLongPtrW(h, GCL_CBWNDEXTRA)); }
+TWinControl* ObjectFromWindow(HWND h);
+
+// Registered classes by name, with the procedure DefaultHandler calls for them.
+struct ClassRegistry {
+    std::mutex Lock;
+    std::unordered_map<String, WNDPROC> Classes;
+};
+ClassRegistry& Registry();
+
+// Child window ids: unique enough for WM_MEASUREITEM, which names its sender only by id.
+UINT NextControlId();
+
+// Hands a message to a control's WindowProc (or WndProc).
+inline void Deliver(TControl* Control, TMessage& Message) {
+    if (Control->WindowProc) Control->WindowProc(Message);
+    else Control->WndProc(Message);
+}
+
+String ErrorText(const wchar_t* what);
+
+}  // namespace host::detail

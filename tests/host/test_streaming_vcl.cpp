@@ -1,0 +1,159 @@
+// The entries of the graphics and tree units in a form stream: a nested font, a bitmap as
+// binary data, colours by name or number, an image list referenced by name and the
+// nodes of a tree view.
+#include "host/ComCtrls.h"
+#include "host/Forms.h"
+#include "host/ImgList.h"
+#include "host/Streaming.h"
+
+#include <gtest/gtest.h>
+
+using namespace host;
+
+namespace {
+
+class TStreamTree : public TCustomTreeView {
+public:
+    using TCustomTreeView::TCustomTreeView;
+    String ClassName() const override { return L"TStreamTree"; }
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+
+    TBitmap* Glyph() const { return FGlyph.get(); }
+    void SetGlyph(TBitmap* b) { FGlyph->Assign(b); }
+
+private:
+    std::unique_ptr<TBitmap> FGlyph = std::make_unique<TBitmap>();
+};
+
+const TClassInfo& TStreamTree::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TStreamTree, TCustomTreeView>(L"TStreamTree")
+        .Prop(L"Color", &TControl::Color, &TControl::SetColor, ColorIdents())
+        .Prop(L"Font", &TControl::Font, &TControl::SetFont)
+        .Prop(L"Glyph", &TStreamTree::Glyph, &TStreamTree::SetGlyph)
+        .Prop(L"Images", &TCustomTreeView::Images, &TCustomTreeView::SetImages)
+        .Custom(L"Items", [](TStreamTree* t, const TValue& v, TReadContext& c) { ReadTreeNodes(*t->Items(), v, c); },
+                [](const TStreamTree* t) { return WriteTreeNodes(*t->Items()); })
+        .Build();
+    return info;
+}
+
+// A form class of the test's own, registered so the reader can create it.
+class TStreamForm : public TForm {
+public:
+    using TForm::TForm;
+    String ClassName() const override { return L"TStreamForm"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TStreamForm, TForm>(L"TStreamForm").Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+};
+
+struct Registered {
+    Registered() { RegisterClasses({&TStreamTree::StaticClassInfo(), &TStreamForm::StaticClassInfo()}); }
+};
+
+// A text of every node: "Text/state/image(children)".
+String Shape(TTreeNode* first) {
+    String s;
+    for (TTreeNode* n = first; n; n = n->getNextSibling()) {
+        s += n->Text() + L"/" + IntToStr(n->StateIndex()) + L"/" + IntToStr(n->ImageIndex());
+        if (n->Count()) s += L"(" + Shape(n->getFirstChild()) + L")";
+        s += L" ";
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST(StreamVcl, FontBitmapColourImagesAndTreeNodes) {
+    static Registered registered;
+    TStreamForm form(nullptr);
+    form.SetName(L"Form1");
+    auto* images = new TImageList(&form);
+    images->SetName(L"Images1");
+    images->SetWidth(12);
+    auto* tree = new TStreamTree(&form);
+    tree->SetName(L"Tree1");
+    tree->SetParent(&form);
+    tree->Font()->SetName(L"Courier New");
+    tree->Font()->SetStyle(TFontStyles{fsBold, fsUnderline});
+    tree->Font()->SetColor(clBtnFace);
+    tree->SetColor(0x123456);
+    tree->Glyph()->SetSize(3, 2);
+    tree->Glyph()->Canvas()->SetPixels(0, 0, clRed);
+    tree->Glyph()->Canvas()->SetPixels(2, 1, clBlue);
+    tree->SetImages(images);
+    TTreeNode* root = tree->Items()->AddChild(nullptr, L"Root");
+    root->SetStateIndex(2);
+    TTreeNode* child = tree->Items()->AddChild(root, L"Child 'one'");
+    child->SetImageIndex(3);
+    tree->Items()->AddChild(child, L"Grandchild");
+    tree->Items()->AddChild(nullptr, L"Second");
+
+    String text = ComponentToText(&form);
+    for (const Char* expected : {L"object Images1: TImageList", L"Width = 12", L"object Tree1: TStreamTree",
+                                 L"Color = 1193046", L"Font.Charset = DEFAULT_CHARSET", L"Font.Color = clBtnFace",
+                                 L"Font.Name = 'Courier New'", L"Font.Style = [fsBold, fsUnderline]",
+                                 L"Glyph.Data = {", L"Images = Images1", L"Text = 'Child ''one'''"})
+        EXPECT_NE(text.find(expected), String::npos) << ToUtf8(expected) << "\n" << ToUtf8(text);
+    EXPECT_EQ(text.find(L"Font.Size"), String::npos) << "Height carries the size";
+
+    TStreamForm back(nullptr);
+    ReadComponentText(text, &back);
+    auto* t = dynamic_cast<TStreamTree*>(back.FindComponent(L"Tree1"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Parent(), &back) << "a control is nested under its parent block";
+    EXPECT_EQ(t->Font()->Name(), L"Courier New");
+    EXPECT_EQ(t->Font()->Style(), (TFontStyles{fsBold, fsUnderline}));
+    EXPECT_EQ(t->Font()->Color(), clBtnFace);
+    EXPECT_EQ(t->Font()->Height(), tree->Font()->Height());
+    EXPECT_EQ(t->Color(), 0x123456);
+    ASSERT_EQ(t->Glyph()->Width(), 3);
+    ASSERT_EQ(t->Glyph()->Height(), 2);
+    EXPECT_EQ(ColorToRGB(t->Glyph()->Canvas()->Pixels(0, 0)), clRed);
+    EXPECT_EQ(ColorToRGB(t->Glyph()->Canvas()->Pixels(2, 1)), clBlue);
+    EXPECT_EQ(t->Images(), back.FindComponent(L"Images1"));
+    EXPECT_EQ(t->Images()->Width(), 12);
+    EXPECT_EQ(Shape(t->Items()->GetFirstNode()), L"Root/2/0(Child 'one'/-1/3(Grandchild/-1/0 ) ) Second/-1/0 ");
+    EXPECT_EQ(ComponentToText(&back), text);
+}
+
+TEST(StreamVcl, BadNodeIsAReadErrorAndLeavesNothing) {
+    static Registered registered;
+    TStreamForm form(nullptr);
+    String text = L"object Form1: TStreamForm\n"
+                  L"  object Tree1: TStreamTree\n"
+                  L"    Items = <\n      item\n        Text = 'a'\n        Items = <item Txt = 'b' end>\n      end>\n"
+                  L"  end\n"
+                  L"end\n";
+    try {
+        ReadComponentText(text, &form);
+        ADD_FAILURE() << "no error";
+    } catch (const EFormReadError& e) {
+        EXPECT_EQ(e.Line(), 6);
+        EXPECT_EQ(e.Column(), 23);
+        EXPECT_NE(e.Message().find(L"unknown property 'Txt'"), String::npos) << ToUtf8(e.Message());
+    }
+    EXPECT_EQ(form.ComponentCount(), 0);
+    EXPECT_EQ(form.ControlCount(), 0);
+}
+
+TEST(StreamVcl, ColourNamesAndNumbers) {
+    const struct {
+        TColor Color;
+        const Char* Text;
+    } cases[] = {{clRed, L"clRed"}, {clWindow, L"clWindow"}, {0x123456, L"1193046"}, {static_cast<TColor>(0x80000040), L"-2147483584"}};
+    for (const auto& c : cases) {
+        std::int64_t v = 0;
+        String ident;
+        if (ColorIdents().ToIdent(c.Color, ident)) {
+            EXPECT_EQ(ident, c.Text);
+            ASSERT_TRUE(ColorIdents().FromIdent(ident, v));
+            EXPECT_EQ(v, c.Color);
+        } else {
+            EXPECT_EQ(IntToStr(c.Color), c.Text);
+        }
+    }
+}
