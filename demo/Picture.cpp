@@ -66,12 +66,11 @@ std::vector<BYTE> CaptureWindow(HWND window, int& width, int& height) {
     std::vector<BYTE> pixels;
     if (mem && dib) {
         HGDIOBJ old = SelectObject(mem, dib);
+        // The pixels as they stand on the screen: what the window and its children painted.
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        if (!PrintWindow(window, mem, 0)) {
-            HDC wdc = GetWindowDC(window);
-            BitBlt(mem, 0, 0, width, height, wdc, 0, 0, SRCCOPY);
-            ReleaseDC(window, wdc);
-        }
+        HDC sdc = GetDC(nullptr);
+        BitBlt(mem, 0, 0, width, height, sdc, r.left, r.top, SRCCOPY);
+        ReleaseDC(nullptr, sdc);
         GdiFlush();
         const BYTE* p = static_cast<const BYTE*>(bits);
         pixels.assign(p, p + static_cast<size_t>(width) * height * 4);

@@ -1,0 +1,241 @@
+#pragma once
+// TVarnelView: a tree view whose rows show two columns, the node's caption in an outline
+// column of width WidthOutline and, to its right, a value that the application supplies
+// through OnGetNodeData. Nodes carry check-box and option-button states in their
+// StateIndex that propagate to children, parents and sibling options.
+
+#include "inplace/InplaceTypes.h"
+#include "package/Config.h"
+
+#include "host/ComCtrls.h"
+#include "host/Controls.h"
+#include "host/Graphics.h"
+
+#include <functional>
+#include <memory>
+
+namespace varnel {
+
+using host::TBitmap;
+using host::TColor;
+using host::TComponent;
+using host::TNotifyEvent;
+using host::TShortCut;
+using host::TTreeNode;
+
+class TVarnelEdit;
+
+// Behaviour switches of the control. Bit n of the 16-bit set stands for ordinal n.
+enum TTreeOption : unsigned char {
+    totShowLines,         // connecting lines
+    totShowLogic,         // the state-glyph cell and its click zone
+    totShowButtons,       // expand/collapse glyphs
+    totNopaintNoChilds,   // no glyph for nodes without children
+    totDrawGrid,          // edges around every row
+    totResizeCols,        // the column split can be dragged in the header band
+    totEditing,           // in-place editing
+    totAlwaysShowEditor,  // the editor stays open (needs totEditing)
+    totPopupOnclick,      // the editor's list drops down as the editor opens
+    totRefreshChilds,     // children take a check node's new state by default
+    totRefreshParents,    // parents are derived again from a changed child by default
+    totDrawImages         // the node's image in front of its caption
+};
+using TTreeOptions = host::Set<TTreeOption, 16>;
+
+// ordinals 0 to 6: the 16-bit value 127
+inline constexpr TTreeOptions DefaultTreeOptions = TTreeOptions::FromBits(0x7F);
+
+// The direction of one propagation step, as OnRefreshState hears it.
+enum TRefreshMode : unsigned char {
+    trmRefreshByChild,   // the node is a parent derived again because a child changed
+    trmRefreshByParent   // the node is a child about to take its parent's state
+};
+
+// State index of a node.
+namespace NodeState {
+inline constexpr int None = 0;
+inline constexpr int Unchecked = 1;
+inline constexpr int Checked = 2;
+inline constexpr int Grayed = 3;
+inline constexpr int OptionSet = 4;
+inline constexpr int OptionClear = 5;
+}  // namespace NodeState
+
+// The control's exception, raised only by painting ("Error Draw", "Error Draw Item").
+class VARNEL_API EVarnelError : public host::Exception {
+public:
+    using Exception::Exception;
+};
+
+// Events of the control: the node comes first, no sender.
+using TStateChangingEvent = std::function<void(TTreeNode* Node, bool& AllowChange)>;
+using TStateChangeEvent = std::function<void(TTreeNode* Node, int Oldindex)>;
+using TRefreshStateEvent = std::function<void(TTreeNode* Node, TRefreshMode Mode, bool& AllowRefresh)>;
+using TTreeGetNodeDataEvent =
+    std::function<void(TTreeNode* Node, String& aData, bool& PwdChar, int& MaxLength)>;
+using TTreeValidateNodeDataEvent = std::function<void(TTreeNode* Node, const String& aData)>;
+using TTreeEditButtonClickEvent = std::function<void(TTreeNode* Node)>;
+using TTreeIsReadOnlyNodeEvent = std::function<void(TTreeNode* Node, bool& aReadOnly)>;
+using TTreeGetPicklistEvent = std::function<void(TTreeNode* Node, TStrings*& aPickList)>;
+using TTreeGetEditStyleEvent = std::function<void(TTreeNode* Node, TEditStyle& aEditStyle)>;
+
+class VARNEL_API TVarnelView : public host::TCustomTreeView {
+public:
+    explicit TVarnelView(TComponent* AOwner);
+    ~TVarnelView() override;
+    String ClassName() const override;
+    static const host::TClassInfo& StaticClassInfo();
+    const host::TClassInfo* ClassInfo() const override;
+
+    void Loaded() override;
+
+    // ---- properties ----
+    TShortCut ClickKey() const { return FClickKey; }
+    void SetClickKey(TShortCut value) { FClickKey = value; }
+    TTreeOptions TreeOptions() const { return FTreeOptions; }
+    void SetTreeOptions(TTreeOptions Value);
+    bool Flat() const { return FFlat; }
+    void SetFlat(bool Value);
+    int WidthOutline() const { return FWidthOutline; }
+    void SetWidthOutline(int Value);
+    bool ShowHeaders() const { return FShowHeaders; }
+    void SetShowheaders(bool Value);
+    int HeadersHeight() const { return FHeadersHeight; }
+    void SetHeadersHeight(int Value);
+    const String& ValuesText() const { return FValuesText; }
+    void SetValuesText(const String& Value);
+    const String& PropText() const { return FPropText; }
+    void SetPropText(const String& Value);
+    TColor BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TColor Value);
+    TColor SelectedBackgroundColor() const { return FSelectedBackgroundColor; }
+    void SetSelBackgroundColor(TColor Value);
+
+    // The eight glyphs: the control's own bitmaps; assigning copies the picture into them.
+    TBitmap* ButtonChecked() const { return FButtonChecked.get(); }
+    TBitmap* ButtonUnChecked() const { return FButtonUnChecked.get(); }
+    TBitmap* ButtonGrayed() const { return FButtonGrayed.get(); }
+    TBitmap* ButtonOptioned() const { return FButtonOptioned.get(); }
+    TBitmap* ButtonUnOptioned() const { return FButtonUnOptioned.get(); }
+    TBitmap* ButtonCollapsed() const { return FButtonCollapsed.get(); }
+    TBitmap* ButtonExpanded() const { return FButtonExpanded.get(); }
+    TBitmap* ButtonNonChild() const { return FButtonNonChild.get(); }
+    void SetButtonChecked(TBitmap* Value) { AssignGlyph(FButtonChecked.get(), Value); }
+    void SetButtonUnChecked(TBitmap* Value) { AssignGlyph(FButtonUnChecked.get(), Value); }
+    void SetButtonGrayed(TBitmap* Value) { AssignGlyph(FButtonGrayed.get(), Value); }
+    void SetButtonOptioned(TBitmap* Value) { AssignGlyph(FButtonOptioned.get(), Value); }
+    void SetButtonUnOptioned(TBitmap* Value) { AssignGlyph(FButtonUnOptioned.get(), Value); }
+    void SetButtonCollapsed(TBitmap* Value) { AssignGlyph(FButtonCollapsed.get(), Value); }
+    void SetButtonExpanded(TBitmap* Value) { AssignGlyph(FButtonExpanded.get(), Value); }
+    void SetButtonNonChild(TBitmap* Value) { AssignGlyph(FButtonNonChild.get(), Value); }
+
+    // ---- events ----
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+    TStateChangingEvent OnStateChanging;
+    TStateChangeEvent OnStateChange;
+    TRefreshStateEvent OnRefreshState;
+    TTreeGetNodeDataEvent OnGetNodeData;
+    TTreeValidateNodeDataEvent OnValidateNodeData;
+    TTreeEditButtonClickEvent OnEditButtonClick;
+    TTreeIsReadOnlyNodeEvent OnIsReadOnlyNode;
+    TTreeGetPicklistEvent OnGetPicklist;
+    TTreeGetEditStyleEvent OnGetEditStyle;
+    host::TTVCustomDrawEvent OnOutCustomDraw;
+    host::TTVCustomDrawItemEvent OnOutCustomDrawItem;
+
+    // Repaints the whole control; the node is not looked at.
+    void UpdateNode(TTreeNode* Node);
+    // Asks the application for a node's value; unassigned, the arguments stay as given.
+    void GetEditText(TTreeNode* Node, String& aData, bool& PwdChar, int& MaxLength);
+
+    // ---- node states ----
+    // The user's toggle of one node, with its events and the full propagation.
+    void Toggle(TTreeNode* Node);
+    // The state Node should have according to its children; changes nothing.
+    int GetStateIndex(TTreeNode* Node);
+    // A set option clears the set options among its siblings.
+    void NodeStateRefreshSiblings(TTreeNode* Node);
+    // Pushes Node's state down its whole subtree.
+    void NodeStateRefreshChildren(TTreeNode* Node);
+    // Derives the ancestors of Node again, from its parent up to the root.
+    void NodeStateRefreshParent(TTreeNode* Node);
+    // Derives option nodes again, from Node upwards.
+    void NodeStateRefresh(TTreeNode* Node);
+    // The sibling, child and parent refresh of every node, last node first.
+    void RefreshTreeStates();
+    void RefreshState(TTreeNode* Node, TRefreshMode Mode, bool& AllowRefresh);
+
+    void Dispatch(host::TMessage& Message) override;
+
+    // ---- frame and header band ----
+    // Paints the header band and the flat frame into the window's device context. Rgn is a
+    // region in screen coordinates, 1 for the whole window, or 0 for none.
+    void RedrawBorder(HRGN Rgn);
+    // Called last by the focus handlers, so the flat frame's hot form follows the focus.
+    void aWMSetFocus(host::TMessage& Message);
+    void aWMKillFocus(host::TMessage& Message);
+
+    // ---- custom draw and row painting ----
+    bool IsCustomDrawn(host::TCustomDrawTarget Target, host::TCustomDrawStage Stage);
+    bool CustomOutDraw(const host::TRect& ARect, host::TCustomDrawStage Stage);
+    bool CustomOutDrawItem(TTreeNode* Node, host::TCustomDrawState State, host::TCustomDrawStage Stage);
+    // Paints the background of ARect.
+    void Draw(host::TCustomTreeView* Sender, const host::TRect& ARect, bool& DefaultDraw);
+    TTreeNode* GetNodeFromItem(const TVITEMW& Item);
+    void DrawImagelistPic(int Index, const host::TPoint& Pt);
+    // Paints one whole row; sets DefaultDraw to false.
+    void DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host::TCustomDrawState State, bool& DefaultDraw);
+    void DrawSplit(host::TCustomTreeView* Sender, const host::TRect& R);
+
+protected:
+    void CMEnabledChanged(host::TMessage& Message);
+    void CMMouseEnter(host::TMessage& Message);
+    void CMMouseLeave(host::TMessage& Message);
+    void WMNCCalcSize(host::TMessage& Message);
+    void WMNCPaint(host::TMessage& Message);
+    void WMSize(host::TMessage& Message);
+    void WMNCHitTest(host::TMessage& Message);
+    void WMSetFocus(host::TMessage& Message);
+    void WMKillFocus(host::TMessage& Message);
+    void CNNotify(host::TMessage& Message);
+    void CanvasChanged(host::TObject* Sender);
+
+private:
+    void AssignGlyph(TBitmap* Glyph, TBitmap* Value);
+    static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
+
+    HCURSOR FSizeCursor = nullptr;
+    TVarnelEdit* FInplaceEdit = nullptr;
+    TTreeNode* FEditNode = nullptr;
+    bool FEditorMode = false;
+    TShortCut FClickKey = 0;
+    bool FLineVisible = false;
+    int FSplitPos = 0;
+    HDC FLineDC = nullptr;
+    bool FFlat = false;
+    TTreeOptions FTreeOptions;
+    bool FMouseInControl = false;
+    bool FShowHeaders = false;
+    int FWidthOutline = 0;
+    int FHeadersHeight = 0;
+    String FValuesText;
+    String FPropText;
+    bool FSizing = false;
+    std::unique_ptr<TBitmap> FButtonChecked;
+    std::unique_ptr<TBitmap> FButtonUnChecked;
+    std::unique_ptr<TBitmap> FButtonGrayed;
+    std::unique_ptr<TBitmap> FButtonOptioned;
+    std::unique_ptr<TBitmap> FButtonUnOptioned;
+    std::unique_ptr<TBitmap> FButtonCollapsed;
+    std::unique_ptr<TBitmap> FButtonExpanded;
+    std::unique_ptr<TBitmap> FButtonNonChild;
+    TColor FBackgroundColor = 0;
+    TColor FSelectedBackgroundColor = 0;
+    bool FCanvasChanged = false;
+};
+
+// Puts TVarnelView on its palette page.
+extern "C" VARNEL_API void Register();
+
+}  // namespace varnel
