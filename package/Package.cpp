@@ -1,5 +1,5 @@
 // Entry points of the package DLL.
-#include "package/Config.h"
+#include "package/Module.h"
 #include "treeview/CanvasUtils.h"
 
 #include <windows.h>
@@ -8,7 +8,7 @@ namespace varnel {
 
 // The package's own module: resources (glyphs, palette picture) are loaded from here,
 // not from the application that loaded the package.
-HINSTANCE PackageInstance = nullptr;
+VARNEL_API HINSTANCE PackageInstance = nullptr;
 
 }  // namespace varnel
 

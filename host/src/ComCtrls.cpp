@@ -910,6 +910,12 @@ void TCustomTreeView::Dispatch(TMessage& Message) {
     case WM_DESTROY:
         WMDestroy(Message);
         break;
+    case CM_CTL3DCHANGED:
+        // The border is part of the window's style: a bordered tree takes the new look
+        // (sunken edge or single line) by making its window again.
+        TWinControl::Dispatch(Message);
+        if (FBorderStyle == bsSingle && HandleAllocated()) RecreateWnd();
+        break;
     default:
         TWinControl::Dispatch(Message);
     }

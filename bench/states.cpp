@@ -1,0 +1,142 @@
+// Node-state propagation over large trees, on a control without a window (the walks send
+// no message to a native window in any case).
+//
+//   Toggle of the root over a tree of fan-out 10 and over a single chain, and
+//   RefreshTreeStates on the fan-out tree, at 10,000, 100,000 and 1,000,000 nodes.
+//
+// Prints
+//   bench states.toggle_fan10_<n> <ns> ns/node
+//   bench states.toggle_chain_<n> <ns> ns/node
+//   bench states.refresh_fan10_<n> <ns> ns/step
+//   bench states.toggle_growth <ratio> x     time per node at 1,000,000 / at 10,000 (fan-out tree)
+//   bench states.refresh_growth <ratio> x    the same for RefreshTreeStates, per step of its cost
+//                                            model: every node walks its subtree and its ancestors
+#include "treeview/VarnelView.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <vector>
+
+using namespace varnel;
+
+namespace {
+
+constexpr int kRepetitions = 5;
+
+double NowNs() {
+    static const double freq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER c;
+    QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) * 1e9 / freq;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// A control whose tree holds n check nodes, all unchecked; children take their parent's
+// state and parents are derived again, so every walk covers everything it may.
+struct Tree {
+    std::unique_ptr<TVarnelView> view = std::make_unique<TVarnelView>(nullptr);
+    TTreeNode* root = nullptr;
+    double costSteps = 0;  // the refresh cost model: sum of subtree sizes and depths
+
+    Tree() { view->SetTreeOptions(view->TreeOptions() + totRefreshChilds + totRefreshParents); }
+
+    void FanOut(int n) {
+        view->Items()->BeginUpdate();
+        root = view->Items()->Add(nullptr, L"root");
+        root->SetStateIndex(1);
+        std::deque<TTreeNode*> open{root};
+        for (int made = 1; made < n;) {
+            TTreeNode* parent = open.front();
+            open.pop_front();
+            for (int k = 0; k < 10 && made < n; ++k, ++made) {
+                TTreeNode* child = view->Items()->AddChild(parent, L"");
+                child->SetStateIndex(1);
+                open.push_back(child);
+            }
+        }
+        view->Items()->EndUpdate();
+        for (TTreeNode* node = root; node; node = node->GetNext())
+            costSteps += node->Level() + 1;  // each node lies in the subtrees of its ancestors and itself
+        for (TTreeNode* node = root; node; node = node->GetNext()) costSteps += node->Level();
+    }
+
+    void Chain(int n) {
+        view->Items()->BeginUpdate();
+        root = view->Items()->Add(nullptr, L"root");
+        root->SetStateIndex(1);
+        TTreeNode* node = root;
+        for (int i = 1; i < n; ++i) {
+            node = view->Items()->AddChild(node, L"");
+            node->SetStateIndex(1);
+        }
+        view->Items()->EndUpdate();
+    }
+};
+
+// Median time of one toggle of the root, per node of the tree.
+double TogglePerNode(Tree& t, int n) {
+    std::vector<double> runs;
+    for (int r = 0; r < kRepetitions; ++r) {
+        double start = NowNs();
+        t.view->Toggle(t.root);
+        runs.push_back((NowNs() - start) / n);
+    }
+    return Median(runs);
+}
+
+double RefreshPerStep(Tree& t) {
+    std::vector<double> runs;
+    for (int r = 0; r < kRepetitions; ++r) {
+        t.root->SetStateIndex(r % 2 + 1);
+        double start = NowNs();
+        t.view->RefreshTreeStates();
+        runs.push_back((NowNs() - start) / t.costSteps);
+    }
+    return Median(runs);
+}
+
+void Print(const char* name, int n, double value, const char* unit) {
+    std::printf("bench states.%s_%d %.1f %s\n", name, n, value, unit);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+    const int sizes[] = {10000, 100000, 1000000};
+    double toggleSmall = 0, toggleLarge = 0, refreshSmall = 0, refreshLarge = 0;
+    for (int n : sizes) {
+        double toggle, refresh;
+        {
+            Tree fan;
+            fan.FanOut(n);
+            toggle = TogglePerNode(fan, n);
+            refresh = RefreshPerStep(fan);
+        }
+        Print("toggle_fan10", n, toggle, "ns/node");
+        Print("refresh_fan10", n, refresh, "ns/step");
+        {
+            Tree chain;
+            chain.Chain(n);
+            Print("toggle_chain", n, TogglePerNode(chain, n), "ns/node");
+        }
+        if (n == sizes[0]) toggleSmall = toggle, refreshSmall = refresh;
+        toggleLarge = toggle;
+        refreshLarge = refresh;
+    }
+    std::printf("bench states.toggle_growth %.2f x\n", toggleLarge / toggleSmall);
+    std::printf("bench states.refresh_growth %.2f x\n", refreshLarge / refreshSmall);
+    return 0;
+}

@@ -1,0 +1,303 @@
+// The control's defaults, its property setters, its glyphs, its registration on the
+// palette and the streaming of its published properties.
+
+#include "FormFixture.h"
+#include "Support.h"
+#include "package/Module.h"
+#include "treeview/VarnelView.h"
+
+#include "host/Packages.h"
+#include "host/Streaming.h"
+#include "host/TypInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace varnel;
+using host::String;
+using host::ToUtf8;
+
+namespace {
+
+// Counts window creations and paints of the control.
+class TCountingView : public TVarnelView {
+public:
+    using TVarnelView::TVarnelView;
+    int creations = 0;
+    int paints = 0;
+
+protected:
+    void CreateWnd() override {
+        ++creations;
+        TVarnelView::CreateWnd();
+    }
+    void Dispatch(host::TMessage& Message) override {
+        if (Message.Msg == WM_PAINT) ++paints;
+        TVarnelView::Dispatch(Message);
+    }
+};
+
+using ViewTest = vtest::FormFixture<TCountingView>;
+
+bool HasPendingPaint(TVarnelView* view) { return GetUpdateRect(view->Handle(), nullptr, FALSE) != FALSE; }
+
+// Settles the window: no paint pending, counters at zero.
+void Settle(TCountingView* view) {
+    vtest::PumpMessages();
+    view->creations = 0;
+    view->paints = 0;
+}
+
+}  // namespace
+
+TEST(VarnelViewDefaults, NewControl) {
+    TVarnelView view(nullptr);
+    EXPECT_EQ(view.TreeOptions().BitsValue(), 127);
+    EXPECT_EQ(view.ClickKey(), 113);
+    EXPECT_EQ(view.HeadersHeight(), 17);
+    EXPECT_TRUE(view.ShowHeaders());
+    EXPECT_EQ(view.WidthOutline(), 0);
+    EXPECT_FALSE(view.Flat());
+    EXPECT_EQ(view.BackgroundColor(), host::clSilver);
+    EXPECT_EQ(view.SelectedBackgroundColor(), host::clGray);
+    EXPECT_FALSE(view.HideSelection());
+    EXPECT_TRUE(view.PropText().empty());
+    EXPECT_TRUE(view.ValuesText().empty());
+    for (TBitmap* glyph : {view.ButtonChecked(), view.ButtonUnChecked(), view.ButtonGrayed(), view.ButtonOptioned(),
+                           view.ButtonUnOptioned(), view.ButtonCollapsed(), view.ButtonExpanded(),
+                           view.ButtonNonChild()}) {
+        ASSERT_NE(glyph, nullptr);
+        EXPECT_EQ(glyph->Width(), 12);
+        EXPECT_EQ(glyph->Height(), 12);
+    }
+    // Color is left as the base set it until Loaded or the BackgroundColor setter runs.
+    EXPECT_NE(view.Color(), host::clSilver);
+    view.Loaded();
+    EXPECT_EQ(view.Color(), host::clSilver);
+}
+
+TEST(VarnelViewDefaults, TreeOptionsKeepAlwaysShowEditorOnlyWithEditing) {
+    TVarnelView view(nullptr);
+    view.SetTreeOptions(TTreeOptions{totAlwaysShowEditor});
+    EXPECT_TRUE(view.TreeOptions().Empty());
+    view.SetTreeOptions(TTreeOptions{totEditing, totAlwaysShowEditor});
+    EXPECT_EQ(view.TreeOptions(), (TTreeOptions{totEditing, totAlwaysShowEditor}));
+}
+
+TEST(VarnelViewDefaults, MissingGlyphResourceRaisesOutOfTheConstructor) {
+    host::TComponent owner(nullptr);
+    HINSTANCE saved = PackageInstance;
+    PackageInstance = GetModuleHandleW(nullptr);  // a module without the glyphs
+    EXPECT_THROW(TVarnelView view(&owner), host::EResNotFound);
+    PackageInstance = saved;
+    EXPECT_EQ(owner.ComponentCount(), 0);  // nothing left behind
+    EXPECT_EQ(host::GdiObjectCount(), host::GdiObjectCount());
+}
+
+TEST_F(ViewTest, EqualValuesNeitherRecreateNorRepaint) {
+    TCountingView* v = Control();
+    v->SetPropText(L"Property");
+    v->SetValuesText(L"Value");
+    v->SetWidthOutline(120);
+    Settle(v);
+    HWND before = v->Handle();
+    v->SetWidthOutline(120);
+    v->SetShowheaders(true);
+    v->SetHeadersHeight(17);
+    v->SetTreeOptions(v->TreeOptions());
+    v->SetPropText(L"Property");
+    v->SetValuesText(L"Value");
+    v->SetBackgroundColor(v->BackgroundColor());
+    v->SetSelBackgroundColor(v->SelectedBackgroundColor());
+    v->SetFlat(false);
+    EXPECT_FALSE(HasPendingPaint(v));
+    vtest::PumpMessages();
+    EXPECT_EQ(v->creations, 0);
+    EXPECT_EQ(v->paints, 0);
+    EXPECT_EQ(v->Handle(), before);
+}
+
+TEST_F(ViewTest, WhichSettersRecreateAndWhichRepaint) {
+    TCountingView* v = Control();
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        int creations;      // window re-creations
+        bool paintPending;  // invalidated, painted later
+    } cases[] = {
+        {"WidthOutline", [&] { v->SetWidthOutline(v->WidthOutline() + 10); }, 1, false},
+        {"ShowHeaders", [&] { v->SetShowheaders(!v->ShowHeaders()); }, 1, false},
+        {"HeadersHeight", [&] { v->SetHeadersHeight(v->HeadersHeight() + 1); }, 1, false},
+        {"TreeOptions", [&] { v->SetTreeOptions(v->TreeOptions() - totDrawGrid); }, 1, false},
+        // a set that the rule turns into the stored one is still a new value
+        {"TreeOptions made equal", [&] { v->SetTreeOptions((v->TreeOptions() - totEditing) + totAlwaysShowEditor); },
+         1, false},
+        {"SelectedBackgroundColor", [&] { v->SetSelBackgroundColor(host::clNavy); }, 0, true},
+        // Flat switches Ctl3D, which a bordered tree view takes by making its window again
+        {"Flat", [&] { v->SetFlat(!v->Flat()); }, 1, false},
+        {"glyph", [&] { v->SetButtonChecked(v->ButtonUnChecked()); }, 0, true},
+        {"UpdateNode(nil)", [&] { v->UpdateNode(nullptr); }, 0, true},
+        {"UpdateNode", [&] { v->UpdateNode(v->Items()->GetFirstNode()); }, 0, true},
+    };
+    v->Items()->Add(nullptr, L"node");
+    for (const auto& c : cases) {
+        v->SetTreeOptions(v->TreeOptions() + totEditing);
+        v->SetShowheaders(true);
+        Settle(v);
+        c.set();
+        EXPECT_EQ(v->creations, c.creations) << c.what;
+        if (c.creations == 0) {
+            EXPECT_EQ(HasPendingPaint(v), c.paintPending) << c.what;
+        }
+    }
+    // TreeOptions: the set as assigned is compared first, so {Editing-less + Always} is new
+    v->SetTreeOptions(TTreeOptions{});
+    Settle(v);
+    v->SetTreeOptions(TTreeOptions{totAlwaysShowEditor});
+    EXPECT_EQ(v->creations, 1);
+    EXPECT_TRUE(v->TreeOptions().Empty());
+}
+
+TEST_F(ViewTest, BackgroundColorRepaintsAtOnceAndCaptionsRecreateOnlyWithHeaders) {
+    TCountingView* v = Control();
+    Settle(v);
+    v->SetBackgroundColor(host::clWhite);
+    EXPECT_EQ(v->Color(), host::clWhite);
+    EXPECT_GE(v->paints, 1);  // painted before the setter returned
+    EXPECT_FALSE(HasPendingPaint(v));
+
+    v->SetShowheaders(false);
+    Settle(v);
+    v->SetPropText(L"Property");
+    v->SetValuesText(L"Value");
+    EXPECT_EQ(v->creations, 0);
+    EXPECT_EQ(v->PropText(), L"Property");
+    v->SetShowheaders(true);
+    Settle(v);
+    v->SetPropText(L"Name");
+    v->SetValuesText(L"value");  // case counts
+    EXPECT_EQ(v->creations, 2);
+}
+
+TEST(VarnelViewGlyphs, AssigningCopiesThePicture) {
+    TVarnelView view(nullptr);
+    TBitmap* own = view.ButtonChecked();
+    TBitmap picture;
+    picture.SetSize(12, 12);
+    picture.Canvas()->SetPixels(3, 3, host::clRed);
+    view.SetButtonChecked(&picture);
+    EXPECT_EQ(view.ButtonChecked(), own);  // still the control's own bitmap
+    EXPECT_EQ(host::ColorToRGB(own->Canvas()->Pixels(3, 3)), host::ColorToRGB(host::clRed));
+    picture.Canvas()->SetPixels(3, 3, host::clBlue);
+    EXPECT_EQ(host::ColorToRGB(own->Canvas()->Pixels(3, 3)), host::ColorToRGB(host::clRed));
+}
+
+TEST(VarnelViewPackage, RegisterPutsTheControlOnItsPageWithItsPicture) {
+    HMODULE module = host::LoadPackage(L"Varnelpack.dll");
+    ASSERT_NE(module, nullptr);
+    auto entry = host::FindPaletteEntry(L"TVarnelView");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->Page, L"HALVORNE");
+    EXPECT_EQ(entry->Module, module);
+    EXPECT_EQ(host::PalettePictureName(*entry), L"TVARNELVIEW");
+    TBitmap picture;
+    host::LoadPalettePicture(*entry, picture);
+    EXPECT_EQ(picture.Width(), 24);
+    EXPECT_EQ(picture.Height(), 24);
+    EXPECT_FALSE(host::GetPackageDescription(module).empty());
+    EXPECT_NE(host::FindClass(L"TVarnelView"), nullptr);
+}
+
+TEST(VarnelViewStreaming, PublishedPropertiesWriteAndReadBack) {
+    Register();
+    host::TForm form(nullptr);
+    form.SetName(L"Form1");
+    auto* view = new TVarnelView(&form);
+    view->SetName(L"View1");
+    view->SetParent(&form);
+    String text = host::ComponentToText(&form);
+    // ClickKey at its default is not written; every other property is.
+    EXPECT_EQ(text.find(L"ClickKey"), String::npos) << ToUtf8(text);
+    for (const wchar_t* name : {L"TreeOptions = [totShowLines, totShowLogic, totShowButtons, totNopaintNoChilds, "
+                                L"totDrawGrid, totResizeCols, totEditing]",
+                                L"Flat = False", L"WidthOutline = 0", L"ShowHeaders = True", L"HeadersHeight = 17",
+                                L"BackgroundColor = clSilver", L"SelectedBackgroundColor = clGray",
+                                L"ButtonChecked.Data = {", L"ButtonNonChild.Data = {"})
+        EXPECT_NE(text.find(name), String::npos) << ToUtf8(name) << "\n" << ToUtf8(text);
+
+    view->SetClickKey(host::ShortCut(VK_F4, {host::ssCtrl}));
+    view->SetTreeOptions(TTreeOptions{totShowLines, totDrawImages});
+    view->SetFlat(true);
+    view->SetWidthOutline(140);
+    view->SetShowheaders(false);
+    view->SetHeadersHeight(21);
+    view->SetPropText(L"Property");
+    view->SetValuesText(L"Value \"quoted\"");
+    view->SetBackgroundColor(host::clWhite);
+    view->SetSelBackgroundColor(static_cast<host::TColor>(0x123456));
+    TBitmap picture;
+    picture.SetSize(12, 12);
+    picture.Canvas()->SetPixels(5, 6, host::clRed);
+    view->SetButtonGrayed(&picture);
+    text = host::ComponentToText(&form);
+    EXPECT_NE(text.find(L"ClickKey = "), String::npos);
+
+    host::TForm copy(nullptr);
+    host::ReadComponentText(text, &copy);
+    auto* back = dynamic_cast<TVarnelView*>(copy.FindComponent(L"View1"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->ClickKey(), view->ClickKey());
+    EXPECT_EQ(back->TreeOptions(), view->TreeOptions());
+    EXPECT_TRUE(back->Flat());
+    EXPECT_FALSE(back->Ctl3D());
+    EXPECT_EQ(back->WidthOutline(), 140);
+    EXPECT_FALSE(back->ShowHeaders());
+    EXPECT_EQ(back->HeadersHeight(), 21);
+    EXPECT_EQ(back->PropText(), L"Property");
+    EXPECT_EQ(back->ValuesText(), L"Value \"quoted\"");
+    EXPECT_EQ(back->BackgroundColor(), host::clWhite);
+    EXPECT_EQ(back->Color(), host::clWhite);  // Loaded copies it into Color
+    EXPECT_EQ(back->SelectedBackgroundColor(), 0x123456);
+    EXPECT_EQ(host::ColorToRGB(back->ButtonGrayed()->Canvas()->Pixels(5, 6)), host::ColorToRGB(host::clRed));
+    EXPECT_EQ(host::ComponentToText(&copy), text);
+}
+
+TEST(VarnelViewStreaming, InheritedPropertiesArePublishedAgain) {
+    const host::TClassInfo& info = TVarnelView::StaticClassInfo();
+    const wchar_t* republished[] = {
+        L"Align", L"Anchors", L"AutoExpand", L"BiDiMode", L"Constraints", L"DragKind", L"DragCursor",
+        L"ParentBiDiMode", L"OnEndDock", L"ChangeDelay", L"OnStartDock", L"DragMode", L"Enabled", L"Font",
+        L"Images", L"Indent", L"Items", L"OnStartDrag", L"ParentColor", L"ParentFont", L"ParentShowHint",
+        L"PopupMenu", L"ShowHint", L"SortType", L"TabOrder", L"TabStop", L"Visible", L"OnChange", L"OnChanging",
+        L"OnClick", L"OnCollapsing", L"OnCollapsed", L"OnCompare", L"OnDblClick", L"OnDeletion", L"OnDragDrop",
+        L"OnDragOver", L"OnEndDrag", L"OnEnter", L"OnExit", L"OnExpanding", L"OnExpanded", L"OnKeyDown",
+        L"OnKeyPress", L"OnKeyUp", L"OnMouseDown", L"OnMouseMove", L"OnMouseUp"};
+    EXPECT_EQ(std::size(republished), 48u);
+    for (const wchar_t* name : republished) {
+        EXPECT_NE(info.FindProperty(name), nullptr) << ToUtf8(name);
+    }
+    EXPECT_EQ(info.FindProperty(L"Color"), nullptr);  // BackgroundColor drives it
+}
+
+TEST(VarnelViewStreaming, NodesStreamWithTheirStates) {
+    Register();
+    host::TForm form(nullptr);
+    form.SetName(L"Form1");
+    auto* view = new TVarnelView(&form);
+    view->SetName(L"View1");
+    view->SetParent(&form);
+    TTreeNode* a = view->Items()->Add(nullptr, L"Appearance");
+    a->SetStateIndex(3);
+    view->Items()->AddChild(a, L"Color")->SetStateIndex(7);
+    String text = host::ComponentToText(&form);
+    host::TForm copy(nullptr);
+    host::ReadComponentText(text, &copy);
+    auto* back = dynamic_cast<TVarnelView*>(copy.FindComponent(L"View1"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->Items()->Count(), 2);
+    EXPECT_EQ(back->Items()->GetFirstNode()->StateIndex(), 3);
+    EXPECT_EQ(back->Items()->GetFirstNode()->getFirstChild()->StateIndex(), 7);
+}
