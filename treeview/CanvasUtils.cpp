@@ -1,5 +1,6 @@
 #include "treeview/CanvasUtils.h"
 
+#include "host/SyncObjs.h"
 #include "host/SysUtils.h"
 
 #include <atomic>
@@ -29,17 +30,7 @@ CRITICAL_SECTION gCanvasCountLock;
 std::atomic<bool> gCanvasCountLockValid{false};
 std::atomic<TThreadList*> gControlCanvasList{nullptr};
 
-// Holds a critical section for one scope.
-class CriticalSectionGuard {
-public:
-    explicit CriticalSectionGuard(CRITICAL_SECTION& cs) noexcept : FCS(cs) { EnterCriticalSection(&FCS); }
-    CriticalSectionGuard(const CriticalSectionGuard&) = delete;
-    CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
-    ~CriticalSectionGuard() { LeaveCriticalSection(&FCS); }
-
-private:
-    CRITICAL_SECTION& FCS;
-};
+using host::CriticalSectionGuard;
 
 // Holds CanvasCountLock for one scope. Canvases that outlive the module (static ones
 // destroyed after the package's finalisation) go on without it.

@@ -1,4 +1,5 @@
 #include "host/Graphics.h"
+#include "host/SyncObjs.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,17 +19,6 @@ std::atomic<int> gLiveGdiObjects{0};
 [[noreturn]] void OutOfResources() { throw EOutOfResources(L"Out of system resources"); }
 [[noreturn]] void InvalidBitmap() { throw EInvalidGraphic(L"Bitmap image is not valid"); }
 
-// Holds a critical section for one scope.
-class CriticalSectionGuard {
-public:
-    explicit CriticalSectionGuard(CRITICAL_SECTION& cs) noexcept : FCS(cs) { EnterCriticalSection(&FCS); }
-    CriticalSectionGuard(const CriticalSectionGuard&) = delete;
-    CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
-    ~CriticalSectionGuard() { LeaveCriticalSection(&FCS); }
-
-private:
-    CRITICAL_SECTION& FCS;
-};
 
 // Guards the lock counts of all canvases, so that TryLock decides and locks in one step.
 CRITICAL_SECTION& CounterLock() {
