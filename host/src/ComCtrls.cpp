@@ -95,19 +95,19 @@ void TTreeNode::SetText(const String& value) {
 void TTreeNode::SetImageIndex(int value) {
     if (value == FImageIndex) return;
     FImageIndex = value;
-    if (FItemId) TreeView()->Invalidate();
+    if (FItemId) TreeView()->InvalidateForNodes();
 }
 
 void TTreeNode::SetSelectedIndex(int value) {
     if (value == FSelectedIndex) return;
     FSelectedIndex = value;
-    if (FItemId) TreeView()->Invalidate();
+    if (FItemId) TreeView()->InvalidateForNodes();
 }
 
 void TTreeNode::SetStateIndex(int value) {
     if (value == FStateIndex) return;
     FStateIndex = value;
-    if (FItemId) TreeView()->Invalidate();
+    if (FItemId) TreeView()->InvalidateForNodes();
 }
 
 bool TTreeNode::HasChildren() const { return FChildrenForced >= 0 ? FChildrenForced != 0 : CoreHasChildren(); }
@@ -907,6 +907,10 @@ void TCustomTreeView::Dispatch(TMessage& Message) {
     case WM_TIMER:
         WMTimer(Message);
         break;
+    case WM_PAINT:
+        FNodesInvalidated = false;  // this paint shows every change made so far
+        TWinControl::Dispatch(Message);
+        break;
     case WM_DESTROY:
         WMDestroy(Message);
         break;
@@ -919,6 +923,12 @@ void TCustomTreeView::Dispatch(TMessage& Message) {
     default:
         TWinControl::Dispatch(Message);
     }
+}
+
+void TCustomTreeView::InvalidateForNodes() {
+    if (FNodesInvalidated || !HandleAllocated()) return;
+    FNodesInvalidated = true;
+    Invalidate();
 }
 
 void TCustomTreeView::Notification(TComponent* AComponent, TOperation Operation) {

@@ -301,3 +301,18 @@ TEST(VarnelViewStreaming, NodesStreamWithTheirStates) {
     EXPECT_EQ(back->Items()->GetFirstNode()->StateIndex(), 3);
     EXPECT_EQ(back->Items()->GetFirstNode()->getFirstChild()->StateIndex(), 7);
 }
+
+TEST_F(ViewTest, EveryStateChangeAfterAPaintReachesTheScreen) {
+    TCountingView* v = Control();
+    TTreeNode* a = v->Items()->Add(nullptr, L"a");
+    TTreeNode* b = v->Items()->Add(nullptr, L"b");
+    for (int round = 0; round < 3; ++round) {
+        Settle(v);
+        EXPECT_FALSE(HasPendingPaint(v));
+        a->SetStateIndex(round + 1);
+        b->SetStateIndex(round + 2);  // one invalidation serves both
+        EXPECT_TRUE(HasPendingPaint(v)) << "round " << round;
+        vtest::PumpMessages();
+        EXPECT_GE(v->paints, 1) << "round " << round;
+    }
+}

@@ -456,6 +456,10 @@ protected:
 
 private:
     void WMDestroy(TMessage& Message);
+    // Invalidates the control for a change that only our nodes hold (a state index, an
+    // image index). One invalidation serves every change until the next paint, so a walk
+    // over many nodes costs one call of the platform, not one per node.
+    void InvalidateForNodes();
     void SaveWindowState();
     void SetStyleBit(DWORD bit, bool on);
     void ImageListChange(TObject* Sender);
@@ -467,6 +471,7 @@ private:
     std::unique_ptr<TControlCanvas> FCanvas;
     std::unique_ptr<TChangeLink> FImageChangeLink;
     TCustomImageList* FImages = nullptr;
+    bool FNodesInvalidated = false;  // an invalidation for node changes awaits its paint
     int FIndent = 19;
     int FChangeDelay = 0;
     TSortType FSortType = stNone;
