@@ -13,6 +13,8 @@
 //                                            model: every node walks its subtree and its ancestors
 #include "treeview/VarnelView.h"
 
+#include "BenchUtil.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -27,21 +29,8 @@ namespace {
 
 constexpr int kRepetitions = 5;
 
-double NowNs() {
-    static const double freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1e9 / freq;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Median;
+using bench::NowNs;
 
 // A control whose tree holds n check nodes, all unchecked; children take their parent's
 // state and parents are derived again, so every walk covers everything it may.

@@ -13,6 +13,8 @@
 #include "host/ComCtrls.h"
 #include "host/Forms.h"
 
+#include "BenchUtil.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -29,29 +31,9 @@ constexpr int kChildren = 99;
 constexpr int kTotal = kTop * (kChildren + 1);
 constexpr int kRepetitions = 7;
 
-double NowMs() {
-    static const double freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1000.0 / freq;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using bench::Median;
+using bench::NowMs;
+using bench::Pump;
 
 struct Texts {
     std::vector<String> top;
