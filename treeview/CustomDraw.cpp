@@ -1,15 +1,180 @@
-// The answer to the tree view's custom-draw notification: the control paints every row.
+// The answer to the tree view's custom-draw notification: the control paints the
+// background and every row itself and tells the native control to skip its own drawing.
+// The application takes part through OnOutCustomDraw and OnOutCustomDrawItem; colours and
+// a font it sets on the canvas for a row it leaves to the native drawing are handed back
+// to the native control (clrText, clrTextBk, the font selected into the context).
 #include "treeview/VarnelView.h"
+
+#include <commctrl.h>
+
+#include <utility>
 
 namespace varnel {
 
-void TVarnelView::CNNotify(host::TMessage& Message) { host::TCustomTreeView::Dispatch(Message); }
-bool TVarnelView::IsCustomDrawn(host::TCustomDrawTarget, host::TCustomDrawStage) { return false; }
-bool TVarnelView::CustomOutDraw(const host::TRect&, host::TCustomDrawStage) { return true; }
-bool TVarnelView::CustomOutDrawItem(TTreeNode*, host::TCustomDrawState, host::TCustomDrawStage) { return true; }
-void TVarnelView::Draw(host::TCustomTreeView*, const host::TRect&, bool& DefaultDraw) { DefaultDraw = true; }
-TTreeNode* TVarnelView::GetNodeFromItem(const TVITEMW&) { return nullptr; }
-void TVarnelView::DrawImagelistPic(int, const host::TPoint&) {}
+using host::TCanvas;
+using host::TCustomDrawStage;
+using host::TCustomDrawState;
+using host::TCustomDrawTarget;
+using host::TRect;
+
+namespace {
+
+// Holds the notification's device context in the canvas for one stage and lets go of it
+// at the end, also when painting fails, so the canvas never keeps a context that the
+// native control releases after the paint.
+class StageContext {
+public:
+    StageContext(TCanvas* canvas, HDC dc) : FCanvas(canvas) { FCanvas->SetHandle(dc); }
+    StageContext(const StageContext&) = delete;
+    StageContext& operator=(const StageContext&) = delete;
+    ~StageContext() { Release(); }
+    // Lets go of the context now (the canvas selects the context's own objects back).
+    void Release() noexcept {
+        if (FCanvas) std::exchange(FCanvas, nullptr)->SetHandle(nullptr);
+    }
+
+private:
+    TCanvas* FCanvas;
+};
+
+// Windows gives a row's bottom as the top of the next row, Wine's control the row's last
+// pixel row (one less); both come out as Windows has it, as TTreeNode::DisplayRect does.
+RECT RowRectangle(TVarnelView* view, const RECT& rc) {
+    RECT r = rc;
+    const auto itemHeight = static_cast<int>(view->Perform(TVM_GETITEMHEIGHT, 0, 0));
+    if (itemHeight > 1 && (r.bottom - r.top + 1) % itemHeight == 0) ++r.bottom;
+    return r;
+}
+
+}  // namespace
+
+void TVarnelView::CNNotify(host::TMessage& Message) {
+    if (Message.NMHdr()->code != static_cast<UINT>(NM_CUSTOMDRAW)) {
+        // Selection, expansion, deletion and the rest, with their events.
+        host::TCustomTreeView::Dispatch(Message);
+        return;
+    }
+    // NM_CUSTOMDRAW is answered here completely; it never reaches the base class, which
+    // would run its own OnCustomDraw protocol.
+    auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(Message.LParam);
+    Message.Result = CDRF_DODEFAULT;
+    TCanvas* canvas = Canvas();
+    const HDC dc = cd->nmcd.hdc;
+
+    switch (cd->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT: {
+        StageContext context(canvas, dc);
+        canvas->Font()->Assign(Font());
+        canvas->Brush()->Assign(Brush());
+        canvas->Brush()->SetColor(FBackgroundColor);
+        // The whole client area, not only the part the notification names.
+        const TRect R = ClientRect();
+        bool DefaultDraw = true;
+        Draw(this, R, DefaultDraw);
+        RedrawBorder(nullptr);
+        if (IsCustomDrawn(host::dtControl, host::cdPrePaint)) DefaultDraw = CustomOutDraw(R, host::cdPrePaint);
+        context.Release();
+        Message.Result = DefaultDraw ? CDRF_NOTIFYITEMDRAW : CDRF_SKIPDEFAULT;
+        break;
+    }
+    case CDDS_ITEMPREPAINT: {
+        TVITEMW item{};
+        item.hItem = reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec);
+        TTreeNode* Node = GetNodeFromItem(item);
+        if (!Node) break;  // left to the native drawing
+
+        StageContext context(canvas, dc);
+        canvas->Font()->Assign(Font());
+        canvas->Brush()->Assign(Brush());
+        // From here on every change of the canvas font or brush counts, DrawItem's own
+        // colours included. The handler captures only the control: no allocation.
+        canvas->Font()->OnChange = [this](host::TObject* Sender) { CanvasChanged(Sender); };
+        canvas->Brush()->OnChange = [this](host::TObject* Sender) { CanvasChanged(Sender); };
+
+        const auto State = TCustomDrawState::FromBits(static_cast<host::Word>(cd->nmcd.uItemState & 0xFFFF));
+        bool DefaultDraw = true;
+        {
+            // The row as the notification gives it: the item's whole line. Asking the
+            // native control for it would cost Wine's control a search over all of its
+            // items for every row.
+            FPaintNode = Node;
+            FPaintRect = RowRectangle(this, cd->nmcd.rc);
+            struct Forget {
+                TTreeNode*& Node;
+                ~Forget() { Node = nullptr; }
+            } forget{FPaintNode};
+            DrawItem(this, Node, State, DefaultDraw);
+        }
+        if (IsCustomDrawn(host::dtItem, host::cdPrePaint)) DefaultDraw = CustomOutDrawItem(Node, State, host::cdPrePaint);
+
+        HFONT font = nullptr;
+        if (!DefaultDraw) {
+            Message.Result |= CDRF_SKIPDEFAULT;
+        } else if (FCanvasChanged) {
+            // The native control draws the row with what the application left on the
+            // canvas: its colours, and its font selected into the context.
+            FCanvasChanged = false;
+            canvas->Font()->OnChange = nullptr;
+            canvas->Brush()->OnChange = nullptr;
+            cd->clrText = static_cast<COLORREF>(host::ColorToRGB(canvas->Font()->Color()));
+            cd->clrTextBk = static_cast<COLORREF>(host::ColorToRGB(canvas->Brush()->Color()));
+            font = canvas->Font()->Handle();
+            Message.Result |= CDRF_NEWFONT;
+        }
+        // Letting go of the context selects its own font back; the canvas font goes in
+        // after that so that it is the one the native control finds.
+        context.Release();
+        if (font) ::SelectObject(dc, font);
+        Message.Result |= CDRF_NOTIFYPOSTPAINT;
+        break;
+    }
+    default:
+        break;  // every other stage: 0
+    }
+}
+
+bool TVarnelView::IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage) {
+    if (Stage != host::cdPrePaint) return false;
+    if (Target == host::dtItem) return static_cast<bool>(OnOutCustomDrawItem);
+    if (Target == host::dtControl) return static_cast<bool>(OnOutCustomDraw);
+    return false;
+}
+
+// The stage is not passed on: both events are raised for the pre-paint stage only.
+bool TVarnelView::CustomOutDraw(const TRect& ARect, TCustomDrawStage) {
+    bool DefaultDraw = true;
+    if (OnOutCustomDraw) OnOutCustomDraw(this, ARect, DefaultDraw);
+    return DefaultDraw;
+}
+
+bool TVarnelView::CustomOutDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage) {
+    bool DefaultDraw = true;
+    if (OnOutCustomDrawItem) OnOutCustomDrawItem(this, Node, State, DefaultDraw);
+    return DefaultDraw;
+}
+
+void TVarnelView::Draw(host::TCustomTreeView*, const TRect& ARect, bool& DefaultDraw) {
+    DefaultDraw = true;
+    try {
+        TCanvas* canvas = Canvas();
+        canvas->Brush()->SetColor(FBackgroundColor);
+        canvas->Brush()->SetStyle(host::bsSolid);
+        canvas->FillRect(ARect);
+    } catch (...) {
+        throw EVarnelError(L"Error Draw");
+    }
+}
+
 void TVarnelView::CanvasChanged(host::TObject*) { FCanvasChanged = true; }
+
+TTreeNode* TVarnelView::GetNodeFromItem(const TVITEMW& Item) {
+    if (Item.mask & TVIF_PARAM) return reinterpret_cast<TTreeNode*>(Item.lParam);
+    return Items()->GetNode(Item.hItem);
+}
+
+void TVarnelView::DrawImagelistPic(int Index, const host::TPoint& Pt) {
+    host::TCustomImageList* images = Images();
+    if (images && Index < images->Count()) images->Draw(Canvas(), Pt.X, Pt.Y, Index, true);
+}
 
 }  // namespace varnel

@@ -202,6 +202,8 @@ protected:
     void CanvasChanged(host::TObject* Sender);
 
 private:
+    // Lets the painting tests set FLineVisible, which only a column-split drag sets.
+    friend struct VarnelViewTestAccess;
     void AssignGlyph(TBitmap* Glyph, TBitmap* Value);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
 
@@ -233,6 +235,11 @@ private:
     TColor FBackgroundColor = 0;
     TColor FSelectedBackgroundColor = 0;
     bool FCanvasChanged = false;
+    // While DrawItem paints the row of an item pre-paint stage: that row's node and the
+    // rectangle the notification gives for it, so the row is laid out without asking the
+    // native control (nullptr otherwise).
+    TTreeNode* FPaintNode = nullptr;
+    RECT FPaintRect{};
 };
 
 // Puts TVarnelView on its palette page.

@@ -130,6 +130,10 @@ public:
     bool HasChildren() const;
     void SetHasChildren(bool value);
     bool Expanded() const;
+    // The expansion as last set or reported by the window (TVN_ITEMEXPANDED), without a
+    // message to it: for painting rows, where every item message would cost Wine's control
+    // a search over all of its items.
+    bool KnownExpanded() const { return FExpanded; }
     void SetExpanded(bool value);
     // Both raise the tree's events (OnExpanding and OnExpanded, or OnCollapsing and
     // OnCollapsed) each time they are called; a handler may refuse.
