@@ -66,11 +66,12 @@ std::vector<BYTE> CaptureWindow(HWND window, int& width, int& height) {
     std::vector<BYTE> pixels;
     if (mem && dib) {
         HGDIOBJ old = SelectObject(mem, dib);
-        // The pixels as they stand on the screen: what the window and its children painted.
+        // The pixels of the window with its frame and its children, read from the window's
+        // own device context (the screen may show them a little later).
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        HDC sdc = GetDC(nullptr);
-        BitBlt(mem, 0, 0, width, height, sdc, r.left, r.top, SRCCOPY);
-        ReleaseDC(nullptr, sdc);
+        HDC wdc = GetWindowDC(window);
+        BitBlt(mem, 0, 0, width, height, wdc, 0, 0, SRCCOPY);
+        ReleaseDC(window, wdc);
         GdiFlush();
         const BYTE* p = static_cast<const BYTE*>(bits);
         pixels.assign(p, p + static_cast<size_t>(width) * height * 4);

@@ -83,6 +83,8 @@ public:
         FView->SetValuesText(L"Value");
         FView->SetWidthOutline(180);
         FView->SetFlat(flat);
+        // The selected row's text is painted in the inverse of this colour: light on navy.
+        FView->SetSelBackgroundColor(clNavy);
         FView->OnGetNodeData = [this](TTreeNode* node, String& data, bool& pwd, int&) {
             auto it = FValues.find(node);
             if (it == FValues.end()) return;
@@ -154,6 +156,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     Application->Initialize();
     auto form = std::make_unique<TInspectorForm>(nullptr, flat);
     if (!picture.empty()) {
+        // No one is there to close a message box: failures go to the error output.
+        Application->OnException = [](TObject*, const Exception& e) { std::fprintf(stderr, "demo: %s\n", e.what()); };
         form->Show();
         try {
             Picture(form.get(), picture);
