@@ -24,6 +24,8 @@
 #include "host/ImgList.h"
 #include "treeview/VarnelView.h"
 
+#include "BenchUtil.h"
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -41,29 +43,9 @@ constexpr int kRows = 40;         // rows in view
 constexpr int kWidth = 420;       // client width of both trees
 constexpr int kRepetitions = 15;
 
-double NowMs() {
-    static const double freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER c;
-    QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) * 1000.0 / freq;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using bench::Median;
+using bench::NowMs;
+using bench::Pump;
 
 double PaintMs(HWND window) {
     const double t0 = NowMs();

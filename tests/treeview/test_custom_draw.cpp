@@ -7,6 +7,7 @@
 // native control otherwise.
 
 #include "FormFixture.h"
+#include "Surface.h"
 #include "treeview/VarnelView.h"
 
 #include "host/ImgList.h"
@@ -30,55 +31,7 @@ namespace {
 
 constexpr COLORREF kUntouched = RGB(1, 2, 3);  // clrText / clrTextBk before a stage
 
-// A memory device context over a 32-bit top-down picture.
-class MemoryPicture {
-public:
-    MemoryPicture(int width, int height, COLORREF fill) : FWidth(width), FHeight(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        FBitmap.Reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        FBits = static_cast<std::uint32_t*>(bits);
-        FOld = SelectObject(FDC.Get(), FBitmap.Get());
-        Fill(fill);
-    }
-    ~MemoryPicture() { SelectObject(FDC.Get(), FOld); }
-    MemoryPicture(const MemoryPicture&) = delete;
-    MemoryPicture& operator=(const MemoryPicture&) = delete;
-
-    HDC DC() const { return FDC.Get(); }
-    void Fill(COLORREF c) {
-        GdiFlush();
-        for (int i = 0; i < FWidth * FHeight; ++i) FBits[i] = Pack(c);
-    }
-    COLORREF Pixel(int x, int y) const {
-        GdiFlush();
-        const std::uint32_t v = FBits[y * FWidth + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    // Pixels of colour c in the whole picture.
-    int Count(COLORREF c) const {
-        GdiFlush();
-        int n = 0;
-        for (int i = 0; i < FWidth * FHeight; ++i) n += FBits[i] == Pack(c);
-        return n;
-    }
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
-
-private:
-    static std::uint32_t Pack(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-    int FWidth, FHeight;
-    host::gdi::MemoryDC FDC;
-    host::gdi::Bitmap FBitmap;
-    std::uint32_t* FBits = nullptr;
-    HGDIOBJ FOld = nullptr;
-};
+using MemoryPicture = vtest::Surface;
 
 const char* StageName(DWORD stage) {
     switch (stage) {

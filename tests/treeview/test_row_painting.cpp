@@ -8,6 +8,7 @@
 // assumed. Glyphs are compared pixel by pixel with the control's own bitmaps.
 
 #include "FormFixture.h"
+#include "Surface.h"
 #include "TreeText.h"
 #include "treeview/VarnelView.h"
 
@@ -50,53 +51,26 @@ COLORREF Highlight() { return GetSysColor(COLOR_BTNHIGHLIGHT); }
 class Reference {
 public:
     Reference(TVarnelView* view, int width, int height, COLORREF background)
-        : FWidth(width), FHeight(height), FBackground(background), FView(view) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        FBitmap.Reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-        FBits = static_cast<std::uint32_t*>(bits);
-        FOldBitmap = SelectObject(FDC.Get(), FBitmap.Get());
-        FOldFont = SelectObject(FDC.Get(), view->Font()->Handle());
-        const std::uint32_t bg = (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
-        for (int i = 0; i < width * height; ++i) FBits[i] = bg;
-        SetBkMode(FDC.Get(), TRANSPARENT);
-        SetTextColor(FDC.Get(), Rgb(view->Font()->Color()));
+        : FBackground(background), FView(view), FSurface(width, height, background),
+          FFont(FSurface.DC(), view->Font()->Handle()) {
+        SetBkMode(FSurface.DC(), TRANSPARENT);
+        SetTextColor(FSurface.DC(), Rgb(view->Font()->Color()));
     }
-    ~Reference() {
-        SelectObject(FDC.Get(), FOldFont);
-        SelectObject(FDC.Get(), FOldBitmap);
-    }
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
 
     void Text(const String& text, RECT r, COLORREF colour = CLR_INVALID) {
-        if (colour != CLR_INVALID) SetTextColor(FDC.Get(), colour);
-        DrawTextW(FDC.Get(), text.c_str(), static_cast<int>(text.size()), &r, kTextFormat);
-        SetTextColor(FDC.Get(), Rgb(FView->Font()->Color()));
+        if (colour != CLR_INVALID) SetTextColor(FSurface.DC(), colour);
+        DrawTextW(FSurface.DC(), text.c_str(), static_cast<int>(text.size()), &r, kTextFormat);
+        SetTextColor(FSurface.DC(), Rgb(FView->Font()->Color()));
     }
-    bool Ink(int x, int y) const {
-        GdiFlush();
-        const std::uint32_t v = FBits[y * FWidth + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF) != FBackground;
-    }
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
+    bool Ink(int x, int y) const { return FSurface.Pixel(x, y) != FBackground; }
+    int Width() const { return FSurface.Width(); }
+    int Height() const { return FSurface.Height(); }
 
 private:
-    int FWidth, FHeight;
     COLORREF FBackground;
     TVarnelView* FView;
-    host::gdi::MemoryDC FDC;
-    host::gdi::Bitmap FBitmap;
-    std::uint32_t* FBits = nullptr;
-    HGDIOBJ FOldBitmap = nullptr;
-    HGDIOBJ FOldFont = nullptr;
+    vtest::Surface FSurface;
+    host::gdi::Selection FFont;
 };
 
 // The ink of the capture (pixels other than background) in [left, right) x [top, bottom)
