@@ -157,11 +157,11 @@ String Format(const String& format, std::initializer_list<FormatArg> args) {
             if (auto p = std::get_if<double>(&v)) d = *p;
             else if (auto q = std::get_if<std::int64_t>(&v)) d = static_cast<double>(*q);
             else BadFormat(format);
-            char spec[16];
-            std::snprintf(spec, sizeof spec, "%%.%d%c", precision < 0 ? (kind == L'g' ? 15 : 2) : precision,
+            char pattern[16];
+            std::snprintf(pattern, sizeof pattern, "%%.%d%c", precision < 0 ? (kind == L'g' ? 15 : 2) : precision,
                           static_cast<char>(kind));
             char buf[64];
-            std::snprintf(buf, sizeof buf, spec, d);
+            std::snprintf(buf, sizeof buf, pattern, d);
             body = FromUtf8(buf);
             break;
         }
