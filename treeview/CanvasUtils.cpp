@@ -87,6 +87,18 @@ void FreeCanvasDeviceContext() {
 
 }  // namespace
 
+void ReleaseWindowCanvases(HWND Window) {
+    TThreadList* list = gControlCanvasList.load(std::memory_order_acquire);
+    if (!list || !Window) return;
+    TThreadListLock guard(*list);
+    TList* items = guard.List();
+    // FreeHandle takes the canvas out of the list, so the walk goes from the end.
+    for (int i = items->Count() - 1; i >= 0; --i) {
+        auto* canvas = static_cast<TControlCanvas*>(items->Items(i));
+        if (canvas->DeviceWindow() == Window) canvas->FreeHandle();
+    }
+}
+
 // ---- TThreadList ------------------------------------------------------------------------
 
 TThreadList::TThreadList() : FList(std::make_unique<TList>()) { InitializeCriticalSection(&FLock); }

@@ -122,6 +122,11 @@ VARNEL_API int TreeViewModuleInitCount();
 // module is not initialised.
 VARNEL_API TThreadList* ControlCanvasList();
 
+// Gives back the device contexts that the cached canvases hold of a window. A control
+// whose window goes (DestroyWnd, RecreateWnd) calls it, so no canvas keeps drawing on the
+// context of a window that no longer exists.
+VARNEL_API void ReleaseWindowCanvases(HWND Window);
+
 // Initialises the module for one scope (for code that runs without the package's loader).
 class TTreeViewModuleScope {
 public:

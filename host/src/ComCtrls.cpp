@@ -1,4 +1,5 @@
 #include "host/ComCtrls.h"
+#include "host/Forms.h"
 
 #include "host/Streaming.h"
 #include "host/TypInfo.h"
@@ -144,11 +145,15 @@ void TTreeNode::ExpandItem(bool expand, bool recurse) {
     TCustomTreeView* tree = TreeView();
     if (!FDeleting && (expand ? tree->CanExpand(this) : tree->CanCollapse(this))) {
         if (FItemId) {
-            const bool manual = tree->FManualNotify;
-            tree->FManualNotify = true;
-            FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
-            tree->FManualNotify = manual;
-            Expanded();
+            // A node without children has nothing to show or hide: no message for it, since
+            // each costs Wine's control a search over all of its items.
+            if (HasChildren()) {
+                const bool manual = tree->FManualNotify;
+                tree->FManualNotify = true;
+                FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
+                tree->FManualNotify = manual;
+                Expanded();
+            }
         } else {
             FExpanded = expand;
         }
@@ -157,8 +162,17 @@ void TTreeNode::ExpandItem(bool expand, bool recurse) {
         else
             tree->Collapse(this);
     }
-    if (recurse)
-        for (int i = 0; i < Count(); ++i) Item(i)->ExpandItem(expand, true);
+    if (!recurse) return;
+    // The subtree in depth-first order with a stack of its own, so a deep tree cannot
+    // exhaust the thread's stack.
+    std::vector<TTreeNode*> stack;
+    for (int i = Count() - 1; i >= 0; --i) stack.push_back(Item(i));
+    while (!stack.empty()) {
+        TTreeNode* node = stack.back();
+        stack.pop_back();
+        node->ExpandItem(expand, false);
+        for (int i = node->Count() - 1; i >= 0; --i) stack.push_back(node->Item(i));
+    }
 }
 
 void TTreeNode::Expand(bool Recurse) { ExpandItem(true, Recurse); }
@@ -357,29 +371,29 @@ void TTreeNodes::Assign(TPersistent* Source) {
         return;
     }
     if (source == this) return;
-    BeginUpdate();
-    try {
-        Clear();
-        // Copies level by level, keeping each copy next to its original.
-        std::vector<std::pair<TTreeNode*, TTreeNode*>> todo;  // original, copy of its parent
-        for (int i = 0; i < source->TopCount(); ++i) todo.emplace_back(source->TopItem(i), nullptr);
-        for (std::size_t k = 0; k < todo.size(); ++k) {
-            auto [from, parent] = todo[k];
-            TTreeNode* to = AddChildObject(parent, from->FText, from->FData);
-            to->FImageIndex = from->FImageIndex;
-            to->FSelectedIndex = from->FSelectedIndex;
-            to->FStateIndex = from->FStateIndex;
-            if (from->FChildrenForced >= 0) to->SetHasChildren(from->FChildrenForced != 0);
-            for (int i = 0; i < from->Count(); ++i) todo.emplace_back(from->Item(i), to);
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    struct UpdateScope {
+        TTreeNodes* Nodes;
+        explicit UpdateScope(TTreeNodes* n) : Nodes(n) { Nodes->BeginUpdate(); }
+        ~UpdateScope() { Nodes->EndUpdate(); }
+    } update(this);
+    Clear();
+    // Copies level by level, keeping each copy next to its original. Each original is
+    // remembered with its copy, since a sorted tree may place the copies in another order.
+    std::vector<std::pair<TTreeNode*, TTreeNode*>> todo;  // original, copy of its parent
+    std::vector<std::pair<TTreeNode*, TTreeNode*>> copies;  // original, its copy
+    for (int i = 0; i < source->TopCount(); ++i) todo.emplace_back(source->TopItem(i), nullptr);
+    for (std::size_t k = 0; k < todo.size(); ++k) {
+        auto [from, parent] = todo[k];
+        TTreeNode* to = AddChildObject(parent, from->FText, from->FData);
+        to->FImageIndex = from->FImageIndex;
+        to->FSelectedIndex = from->FSelectedIndex;
+        to->FStateIndex = from->FStateIndex;
+        if (from->FChildrenForced >= 0) to->SetHasChildren(from->FChildrenForced != 0);
+        copies.emplace_back(from, to);
+        for (int i = 0; i < from->Count(); ++i) todo.emplace_back(from->Item(i), to);
     }
-    // Expansion of the copies, walking both trees in step.
-    for (TTreeNode *a = source->GetFirstNode(), *b = GetFirstNode(); a && b; a = a->GetNext(), b = b->GetNext())
-        if (a->FExpanded && b->CoreHasChildren()) b->Expand(false);
-    EndUpdate();
+    for (auto [from, to] : copies)
+        if (from->FExpanded && to->CoreHasChildren()) to->Expand(false);
 }
 
 TTreeNode* TTreeNodes::TopItem(int Index) const {
@@ -555,14 +569,22 @@ void TTreeNodes::ChildRemoved(TTreeNode* parent, bool tellWindow) {
 
 void TTreeNodes::SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
                               bool recurse) {
-    if (parent->CoreCount() > 1) {
-        parent->CoreSortChildren(
-            [&compare](TreeNodeCore* a, TreeNodeCore* b) { return compare(TTreeNode::Node(a), TTreeNode::Node(b)) < 0; });
-        Changed();
-        SyncNativeOrder(parent);
+    // Parents before their children, with a stack of its own so a deep tree cannot exhaust
+    // the thread's stack.
+    std::vector<TreeNodeCore*> stack{parent};
+    while (!stack.empty()) {
+        TreeNodeCore* p = stack.back();
+        stack.pop_back();
+        if (p->CoreCount() > 1) {
+            p->CoreSortChildren([&compare](TreeNodeCore* a, TreeNodeCore* b) {
+                return compare(TTreeNode::Node(a), TTreeNode::Node(b)) < 0;
+            });
+            Changed();
+            SyncNativeOrder(p);
+        }
+        if (!recurse) break;
+        for (int i = p->CoreCount() - 1; i >= 0; --i) stack.push_back(p->CoreChild(i));
     }
-    if (recurse)
-        for (int i = 0; i < parent->CoreCount(); ++i) SortChildren(parent->CoreChild(i), compare, true);
 }
 
 // The native children take the order of the structure: the native sort compares the
@@ -770,7 +792,12 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner)
 
 TCustomTreeView::~TCustomTreeView() {
     Destroying();
-    if (WindowHandle()) DestroyHandle();
+    // Nothing may leave a destructor: a window that cannot be destroyed is reported.
+    try {
+        if (WindowHandle()) DestroyHandle();
+    } catch (...) {
+        if (Application) Application->HandleException(this);
+    }
     FTreeNodes->DestroyAll();
     if (FImages) {
         FImages->UnRegisterChanges(FImageChangeLink.get());

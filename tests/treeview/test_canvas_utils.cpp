@@ -206,6 +206,17 @@ TEST_F(CanvasUtils, FreeHandleReleasesAndLeavesTheCache) {
     EXPECT_EQ(CachedCanvases(), Expected({0}));
 }
 
+TEST_F(CanvasUtils, AWindowThatGoesTakesItsContextsOutOfTheCache) {
+    Take(0);
+    Take(1);
+    ASSERT_EQ(CachedCanvases(), Expected({0, 1}));
+    varnel::ReleaseWindowCanvases(nullptr);  // no window: nothing happens
+    varnel::ReleaseWindowCanvases(Window->Handle());
+    EXPECT_EQ(Canvases[0]->DeviceContext(), nullptr);
+    EXPECT_EQ(Canvases[1]->DeviceContext(), nullptr);
+    EXPECT_TRUE(CachedCanvases().empty());
+}
+
 TEST_F(CanvasUtils, SetControlToAnotherControlFreesTheHandle) {
     TTestWindow other(false);
     other.SetBounds(300, 40, 50, 50);
