@@ -211,13 +211,23 @@ TEST(VarnelViewPackage, RegisterPutsTheControlOnItsPageWithItsPicture) {
     EXPECT_NE(host::FindClass(L"TVarnelView"), nullptr);
 }
 
+// A form named Form1 with a control View1 on it, the control's class known to the reader.
+struct StreamedForm {
+    host::TForm form{nullptr};
+    TVarnelView* view;
+    StreamedForm() {
+        Register();
+        form.SetName(L"Form1");
+        view = new TVarnelView(&form);
+        view->SetName(L"View1");
+        view->SetParent(&form);
+    }
+};
+
 TEST(VarnelViewStreaming, PublishedPropertiesWriteAndReadBack) {
-    Register();
-    host::TForm form(nullptr);
-    form.SetName(L"Form1");
-    auto* view = new TVarnelView(&form);
-    view->SetName(L"View1");
-    view->SetParent(&form);
+    StreamedForm streamed;
+    host::TForm& form = streamed.form;
+    TVarnelView* view = streamed.view;
     String text = host::ComponentToText(&form);
     // ClickKey at its default is not written; every other property is.
     EXPECT_EQ(text.find(L"ClickKey"), String::npos) << ToUtf8(text);
@@ -283,12 +293,9 @@ TEST(VarnelViewStreaming, InheritedPropertiesArePublishedAgain) {
 }
 
 TEST(VarnelViewStreaming, NodesStreamWithTheirStates) {
-    Register();
-    host::TForm form(nullptr);
-    form.SetName(L"Form1");
-    auto* view = new TVarnelView(&form);
-    view->SetName(L"View1");
-    view->SetParent(&form);
+    StreamedForm streamed;
+    host::TForm& form = streamed.form;
+    TVarnelView* view = streamed.view;
     TTreeNode* a = view->Items()->Add(nullptr, L"Appearance");
     a->SetStateIndex(3);
     view->Items()->AddChild(a, L"Color")->SetStateIndex(7);
