@@ -14,6 +14,12 @@ unset(ENV{CMAKE_TOOLCHAIN_FILE})
 set(ENV{ASAN_OPTIONS} "detect_leaks=1:abort_on_error=0:halt_on_error=1")
 set(ENV{UBSAN_OPTIONS} "print_stacktrace=1:halt_on_error=1")
 
-run(configure ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# The same build program as the cross build, which is the one that is surely installed.
+if(GENERATOR)
+  set(generator -G ${GENERATOR})
+endif()
+if(NOT EXISTS ${BINARY}/CMakeCache.txt)
+  run(configure ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} ${generator} -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+endif()
 run(build ${CMAKE_COMMAND} --build ${BINARY} --parallel)
 run(tests ${BINARY}/native_streaming --gtest_brief=1)
