@@ -129,6 +129,11 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_NCPAINT: WMNCPaint(Message); break;
     case WM_SIZE: WMSize(Message); break;
     case WM_NCHITTEST: WMNCHitTest(Message); break;
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK: WMNClButtonDown(Message); break;
+    case WM_NCMOUSEMOVE: WMNCMouseMove(Message); break;
+    case WM_NCLBUTTONUP: WMNClButtonUp(Message); break;
+    case WM_SETCURSOR: WMSetCursor(Message); break;
     case WM_SETFOCUS: WMSetFocus(Message); break;
     case WM_KILLFOCUS: WMKillFocus(Message); break;
     case host::CN_NOTIFY: CNNotify(Message); break;

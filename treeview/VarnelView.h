@@ -196,6 +196,10 @@ protected:
     void WMNCPaint(host::TMessage& Message);
     void WMSize(host::TMessage& Message);
     void WMNCHitTest(host::TMessage& Message);
+    void WMNClButtonDown(host::TMessage& Message);
+    void WMNCMouseMove(host::TMessage& Message);
+    void WMNClButtonUp(host::TMessage& Message);
+    void WMSetCursor(host::TMessage& Message);
     void WMSetFocus(host::TMessage& Message);
     void WMKillFocus(host::TMessage& Message);
     void CNNotify(host::TMessage& Message);

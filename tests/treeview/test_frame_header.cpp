@@ -14,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace varnel;
 using vtest::Capture;
@@ -438,3 +439,59 @@ TEST_F(FrameHeader, NCPaintClipsTheFlatFrameToItsRegion) {
 }
 
 }  // namespace
+
+// ---- band presses ---------------------------------------------------------------------------
+
+// Records which band messages reach the platform's window procedure.
+class BandSpyView : public TVarnelView {
+public:
+    using TVarnelView::TVarnelView;
+    std::vector<std::string> ReachedDefault;
+
+protected:
+    void DefaultHandler(host::TMessage& Message) override {
+        const bool band = Message.Msg == WM_SETCURSOR ? LOWORD(Message.LParam) == HTSIZE : Message.WParam == HTSIZE;
+        if (band && Message.Msg != WM_NCHITTEST) ReachedDefault.push_back(vtest::MessageName(Message.Msg));
+        TVarnelView::DefaultHandler(Message);
+    }
+};
+
+using FrameHeaderBand = vtest::FormFixture<BandSpyView>;
+
+// The band answers HTSIZE to the hit test; the default window procedure takes a press on
+// HTSIZE as the size box (on Windows it starts sizing the control) and shows the diagonal
+// sizing cursor there. None of the band's mouse messages may reach it.
+TEST_F(FrameHeaderBand, BandPressesNeverSizeOrMoveTheControl) {
+    BandSpyView* view = Control();
+    const HWND wnd = view->Handle();
+    view->SetShowheaders(true);
+    vtest::PumpMessages();
+    RECT before{};
+    ::GetWindowRect(wnd, &before);
+    const int x = before.left + view->Width() / 2, y = before.top + 8;
+    ASSERT_EQ(::SendMessageW(wnd, WM_NCHITTEST, 0, vtest::PointLParam(x, y)), HTSIZE);
+    ::SetCursorPos(x, y);
+
+    vtest::EventLog sizing;
+    vtest::MessageSpy spy(view, sizing, {WM_SYSCOMMAND, WM_ENTERSIZEMOVE, WM_EXITSIZEMOVE});
+    // Should a sizing loop start anyway, these end it instead of leaving the test waiting.
+    ::PostMessageW(wnd, WM_KEYDOWN, VK_ESCAPE, vtest::KeyLParam(VK_ESCAPE, false));
+    ::PostMessageW(wnd, WM_LBUTTONUP, 0, 0);
+    struct Step {
+        UINT Msg;
+        int Dx, Dy;
+    } steps[] = {{WM_NCLBUTTONDOWN, 0, 0}, {WM_NCMOUSEMOVE, 40, 30}, {WM_NCLBUTTONUP, 40, 30},
+                 {WM_NCLBUTTONDBLCLK, 0, 0}, {WM_NCLBUTTONUP, 0, 0}};
+    for (const auto& step : steps)
+        ::SendMessageW(wnd, step.Msg, HTSIZE, vtest::PointLParam(x + step.Dx, y + step.Dy));
+    ::SendMessageW(wnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(wnd), MAKELPARAM(HTSIZE, WM_MOUSEMOVE));
+    vtest::PumpMessages();
+
+    EXPECT_TRUE(sizing.Equals({}));
+    EXPECT_EQ(view->ReachedDefault, std::vector<std::string>{});
+    RECT after{};
+    ::GetWindowRect(wnd, &after);
+    EXPECT_TRUE(::EqualRect(&before, &after)) << "moved or sized to " << after.left << "," << after.top << " "
+                                              << after.right - after.left << "x" << after.bottom - after.top;
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_ARROW)) << "no sizing cursor over the band";
+}
