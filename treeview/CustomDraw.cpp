@@ -105,6 +105,16 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
             } forget{FPaintNode};
             DrawItem(this, Node, State, DefaultDraw);
         }
+        // A handler (OnGetNodeData) deleted the row's node. It stays readable until this
+        // message is over, but no later event of the paint may be handed it, and the
+        // native control has nothing left to draw for it.
+        if (Node->Deleting()) {
+            FCanvasChanged = false;
+            canvas->Font()->OnChange = nullptr;
+            canvas->Brush()->OnChange = nullptr;
+            Message.Result = CDRF_SKIPDEFAULT;
+            break;
+        }
         if (IsCustomDrawn(host::dtItem, host::cdPrePaint)) DefaultDraw = CustomOutDrawItem(Node, State, host::cdPrePaint);
 
         HFONT font = nullptr;

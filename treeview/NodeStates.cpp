@@ -2,6 +2,11 @@
 //
 // The walks visit nodes in the order of a plain recursion over the tree, but keep their
 // own stack, so a tree of any depth is walked without exhausting the thread's stack.
+//
+// Handlers run in the middle of the walks and may delete nodes, the one they are called
+// for among them. Each operation holds the node collection busy, so a deleted node stays
+// readable (Deleting() true) until the operation ends; the walk stops where a node it
+// stands on went away and hands no deleted node to a later event.
 
 #include "treeview/VarnelView.h"
 
@@ -54,10 +59,11 @@ int TVarnelView::GetStateIndex(TTreeNode* Node) {
 
 void TVarnelView::Toggle(TTreeNode* Node) {
     if (!Node) return;
+    TTreeNodes::Busy busy(Items());
     const int oldIndex = Node->StateIndex();
     bool allowChange = true;
     if (OnStateChanging) OnStateChanging(Node, allowChange);
-    if (!allowChange) return;
+    if (!allowChange || Node->Deleting()) return;
     const int state = Node->StateIndex();  // the handler may have changed it
     if (state == NodeState::None) return;
     int next;
@@ -66,20 +72,29 @@ void TVarnelView::Toggle(TTreeNode* Node) {
     else next = state % 2 + 1;  // the remainder keeps the sign: -1 gives 0, -2 gives 1
     Node->SetStateIndex(next);
     NodeStateRefreshSiblings(Node);
+    if (Node->Deleting()) return;
     NodeStateRefreshChildren(Node);
+    if (Node->Deleting()) return;
     NodeStateRefreshParent(Node);
+    if (Node->Deleting()) return;
     if (OnStateChange) OnStateChange(Node, oldIndex);
 }
 
 void TVarnelView::NodeStateRefreshSiblings(TTreeNode* Node) {
     if (Node->StateIndex() != NodeState::OptionSet) return;
-    auto clear = [this](TTreeNode* sibling) {
-        if (sibling->StateIndex() != NodeState::OptionSet) return;
-        sibling->SetStateIndex(NodeState::OptionClear);
-        NodeStateRefreshChildren(sibling);
+    TTreeNodes::Busy busy(Items());
+    // False when the walk has to stop: the node or the sibling it stands on went away.
+    auto clear = [this, Node](TTreeNode* sibling) {
+        if (sibling->StateIndex() == NodeState::OptionSet) {
+            sibling->SetStateIndex(NodeState::OptionClear);
+            NodeStateRefreshChildren(sibling);
+        }
+        return !Node->Deleting() && !sibling->Deleting();
     };
-    for (TTreeNode* s = Node->getNextSibling(); s; s = s->getNextSibling()) clear(s);
-    for (TTreeNode* s = Node->getPrevSibling(); s; s = s->getPrevSibling()) clear(s);
+    for (TTreeNode* s = Node->getNextSibling(); s; s = s->getNextSibling())
+        if (!clear(s)) return;
+    for (TTreeNode* s = Node->getPrevSibling(); s; s = s->getPrevSibling())
+        if (!clear(s)) return;
 }
 
 void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
@@ -92,12 +107,15 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
     };
     Descent kind = DescentOf(Node->StateIndex());
     if (kind == Descent::None) return;
+    TTreeNodes::Busy busy(Items());
     std::vector<Frame> stack;
     stack.push_back({Node, kind, Node->Count(), 0});
     while (!stack.empty()) {
         Frame& top = stack.back();
-        // A handler that deleted children ends the visit of that parent early.
-        if (top.Next >= top.Count || top.Next >= top.Parent->Count()) {
+        // A handler that deleted children ends the visit of that parent early; one that
+        // deleted the parent itself (or an ancestor, which takes the parent along) ends it
+        // at once.
+        if (top.Parent->Deleting() || top.Next >= top.Count || top.Next >= top.Parent->Count()) {
             stack.pop_back();
             continue;
         }
@@ -105,6 +123,12 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
         if (top.Kind == Descent::Check) {
             bool allowRefresh = FTreeOptions.Contains(totRefreshChilds);
             RefreshState(child, trmRefreshByParent, allowRefresh);
+            if (child->Deleting()) {
+                // The next child has moved up into the deleted one's place.
+                --top.Next;
+                --top.Count;
+                continue;
+            }
             if (allowRefresh && child->StateIndex() < NodeState::OptionSet)
                 child->SetStateIndex(top.Parent->StateIndex());
         } else if (child->StateIndex() == NodeState::OptionSet) {
@@ -117,9 +141,13 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
 }
 
 void TVarnelView::NodeStateRefreshParent(TTreeNode* Node) {
+    TTreeNodes::Busy busy(Items());
     for (TTreeNode* node = Node; TTreeNode* parent = node->Parent(); node = parent) {
         bool allowRefresh = FTreeOptions.Contains(totRefreshParents);
         RefreshState(parent, trmRefreshByChild, allowRefresh);
+        // Deleting the node deletes nothing above it, but the walk stands on the node:
+        // it stops there, as it stops when the parent went.
+        if (node->Deleting() || parent->Deleting()) return;
         if (!allowRefresh) continue;
         const int nodeState = node->StateIndex();
         const int parentState = parent->StateIndex();
@@ -129,6 +157,7 @@ void TVarnelView::NodeStateRefreshParent(TTreeNode* Node) {
         } else if (parentState == NodeState::OptionClear && nodeState == NodeState::OptionSet) {
             parent->SetStateIndex(NodeState::OptionSet);
             NodeStateRefreshSiblings(parent);
+            if (parent->Deleting()) return;
         }
     }
 }
@@ -145,12 +174,18 @@ void TVarnelView::NodeStateRefresh(TTreeNode* Node) {
 void TVarnelView::RefreshTreeStates() {
     TTreeNode* first = Items()->GetFirstNode();
     if (!first) return;
+    TTreeNodes::Busy busy(Items());
     TTreeNode* last = first;
     while (TTreeNode* next = last->GetNext()) last = next;
+    // A node that a handler deleted has no place in the order any more: the pass ends
+    // there.
     for (TTreeNode* node = last; node; node = node->GetPrev()) {
         NodeStateRefreshSiblings(node);
+        if (node->Deleting()) return;
         NodeStateRefreshChildren(node);
+        if (node->Deleting()) return;
         NodeStateRefreshParent(node);
+        if (node->Deleting()) return;
     }
 }
 

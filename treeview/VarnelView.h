@@ -22,6 +22,7 @@ using host::TComponent;
 using host::TNotifyEvent;
 using host::TShortCut;
 using host::TTreeNode;
+using host::TTreeNodes;
 
 class TVarnelEdit;
 

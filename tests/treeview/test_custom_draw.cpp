@@ -488,3 +488,55 @@ TEST_F(CustomDraw, PaintingFailures) {
         EXPECT_TRUE(vtest::PixelIs(after, after.Width() - 5, after.Height() - 3, RGB(192, 192, 192)));
     }
 }
+
+// OnGetNodeData may delete the row's node (or clear the tree) in the middle of a paint; no
+// later event of that paint is handed a deleted node, and the next paint shows what is left.
+TEST_F(CustomDraw, ValueHandlerDeletingNodesDuringAPaint) {
+    struct Case {
+        const char* What;
+        bool ClearTree;
+        std::vector<std::string> ItemEvents;  // the nodes OnOutCustomDrawItem receives
+        int Left;
+    } cases[] = {
+        {"the row's own node", false, {"first", "third"}, 2},
+        {"the whole tree", true, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Control()->Items()->Clear();
+        first = Control()->Items()->Add(nullptr, L"first");
+        second = Control()->Items()->Add(nullptr, L"second");
+        third = Control()->Items()->Add(nullptr, L"third");
+        vtest::PumpMessages();
+        auto liveName = [this](TTreeNode* n) -> std::string {
+            for (TTreeNode* live = Control()->Items()->GetFirstNode(); live; live = live->GetNext())
+                if (live == n) return vtest::Utf8(n->Text());
+            return "a deleted node";
+        };
+        TTreeNode* victim = second;
+        bool struck = false;
+        std::vector<std::string> itemEvents;
+        Control()->OnGetNodeData = [&](TTreeNode* n, host::String&, bool&, int&) {
+            if (struck || n != victim) return;
+            struck = true;
+            if (c.ClearTree) Control()->Items()->Clear();
+            else n->Delete();
+        };
+        Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* n, host::TCustomDrawState, bool&) {
+            itemEvents.push_back(liveName(n));
+        };
+        Control()->Invalidate();
+        Control()->Update();
+        vtest::PumpMessages();
+        EXPECT_TRUE(struck);
+        // The paint may have been cut short by the deletion; what it reached is live.
+        for (const auto& name : itemEvents) EXPECT_NE(name, "a deleted node");
+        itemEvents.clear();
+        Control()->Invalidate();
+        Control()->Update();
+        EXPECT_EQ(itemEvents, c.ItemEvents) << "the next paint";
+        EXPECT_EQ(Control()->Items()->Count(), c.Left);
+        Control()->OnGetNodeData = nullptr;
+        Control()->OnOutCustomDrawItem = nullptr;
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,8 +81,9 @@ TEST_F(States, DerivedStateFromChildren) {
     for (const auto& c : cases) {
         view->Items()->Clear();
         Build(c.tree);
+        const String before = StatesNow();
         EXPECT_EQ(view->GetStateIndex(N(L"X")), c.expected) << ToUtf8(c.tree);
-        EXPECT_EQ(view->GetStateIndex(N(L"X")), c.expected) << "GetStateIndex changed something";
+        EXPECT_EQ(StatesNow(), before) << "GetStateIndex changed a state";
     }
 }
 
@@ -264,4 +267,101 @@ TEST_F(States, DeepChainDoesNotExhaustTheStack) {
     EXPECT_EQ(n->StateIndex(), 2);
     view->Toggle(n);  // and all the way up again
     EXPECT_EQ(root->StateIndex(), 1);
+}
+
+// Handlers may delete the node they are called for, its parent or any other node, or clear
+// the tree. The operation then stops where it stands on a node that went away, hands no
+// deleted node to a later event, and leaves the rest of the tree as it was made so far.
+// Every node an event receives is checked against the live nodes before it is read.
+TEST_F(States, HandlersThatDeleteNodesStopTheWalkCleanly) {
+    struct Case {
+        const char* What;
+        const char* Event;    // "changing", or "refresh" at the node After
+        const wchar_t* At;    // the node whose event deletes
+        const wchar_t* Gone;  // the node to delete; nullptr clears the tree
+        bool WholeTree;       // RefreshTreeStates instead of toggling N
+        std::vector<std::string> Log;
+        const wchar_t* States;
+    } cases[] = {
+        {"changing deletes its node", "changing", L"N", L"N", false, {"changing N"}, L"R=1 P=1 Q=1"},
+        {"changing deletes the parent", "changing", L"N", L"P", false, {"changing N"}, L"R=1 Q=1"},
+        {"changing clears the tree", "changing", L"N", nullptr, false, {"changing N"}, L""},
+        {"downward refresh deletes its child: the walk goes on with the next one",
+         "refresh",
+         L"C1",
+         L"C1",
+         false,
+         {"changing N", "refresh C1 byParent", "refresh C2 byParent", "refresh P byChild", "refresh R byChild",
+          "change N 1"},
+         L"R=3 P=2 N=2 C2=2 Q=1"},
+        {"downward refresh deletes the toggled node",
+         "refresh",
+         L"G1",
+         L"N",
+         false,
+         {"changing N", "refresh C1 byParent", "refresh G1 byParent"},
+         L"R=1 P=1 Q=1"},
+        {"downward refresh clears the tree",
+         "refresh",
+         L"C2",
+         nullptr,
+         false,
+         {"changing N", "refresh C1 byParent", "refresh G1 byParent", "refresh C2 byParent"},
+         L""},
+        {"upward refresh deletes the parent it is called for",
+         "refresh",
+         L"P",
+         L"P",
+         false,
+         {"changing N", "refresh C1 byParent", "refresh G1 byParent", "refresh C2 byParent", "refresh P byChild"},
+         L"R=1 Q=1"},
+        {"upward refresh deletes a node off the walk: the walk goes on",
+         "refresh",
+         L"R",
+         L"Q",
+         false,
+         {"changing N", "refresh C1 byParent", "refresh G1 byParent", "refresh C2 byParent", "refresh P byChild",
+          "refresh R byChild", "change N 1"},
+         L"R=2 P=2 N=2 C1=2 G1=2 C2=2"},
+        {"whole-tree refresh: a handler clears the tree", "refresh", L"R", nullptr, true, {"refresh R byChild"}, L""},
+    };
+    SetOptions({totRefreshChilds, totRefreshParents});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        view->Items()->Clear();
+        Build(L"R:1 { P:1 { N:1 { C1:1 { G1:1 } C2:1 } } Q:1 }");
+        TTreeNode* at = N(c.At);
+        TTreeNode* gone = c.Gone ? N(c.Gone) : nullptr;
+        bool deleted = false;
+        std::vector<std::string> events;
+        // The event's node by name, once it is known to be one of the tree's live nodes.
+        auto name = [&](TTreeNode* n) -> std::string {
+            for (TTreeNode* live = view->Items()->GetFirstNode(); live; live = live->GetNext())
+                if (live == n) return ToUtf8(n->Text());
+            return "a deleted node";
+        };
+        auto strike = [&](TTreeNode* n, const char* event) {
+            if (deleted || n != at || std::string(event) != c.Event) return;
+            deleted = true;
+            if (gone) gone->Delete();
+            else view->Items()->Clear();
+        };
+        view->OnStateChanging = [&](TTreeNode* n, bool&) {
+            events.push_back("changing " + name(n));
+            strike(n, "changing");
+        };
+        view->OnRefreshState = [&](TTreeNode* n, TRefreshMode mode, bool&) {
+            events.push_back("refresh " + name(n) + (mode == trmRefreshByParent ? " byParent" : " byChild"));
+            strike(n, "refresh");
+        };
+        view->OnStateChange = [&](TTreeNode* n, int old) {
+            events.push_back("change " + name(n) + " " + std::to_string(old));
+        };
+        if (c.WholeTree) view->RefreshTreeStates();
+        else view->Toggle(N(L"N"));
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(events, c.Log);
+        EXPECT_EQ(StatesNow(), c.States);
+        EXPECT_EQ(view->Items()->Count(), static_cast<int>(std::count(c.States, c.States + wcslen(c.States), L'=')));
+    }
 }

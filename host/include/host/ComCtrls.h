@@ -262,6 +262,23 @@ public:
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
 
+    // Every message of the window and every native call of the nodes runs inside one of
+    // these; when the outermost ends, the deletions waiting for it are carried out. Code
+    // that raises events while it walks the tree holds one too: a node that a handler
+    // deletes then stays readable, with Deleting() true, until the walk is over.
+    class Busy {
+    public:
+        explicit Busy(TTreeNodes* nodes) : FNodes(nodes) { ++nodes->FBusy; }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+        ~Busy() {
+            if (--FNodes->FBusy == 0 && !FNodes->FPending.empty()) FNodes->FlushDeletes();
+        }
+
+    private:
+        TTreeNodes* FNodes;
+    };
+
 private:
     friend class TTreeNode;
     friend class TCustomTreeView;
@@ -291,20 +308,6 @@ private:
     static void CollectSubtree(TTreeNode* node, std::vector<TTreeNode*>& out);
     void Changed() { ++FGeneration; }
 
-    // Every message of the window and every native call of the nodes runs inside one of
-    // these; when the outermost ends, the deletions waiting for it are carried out.
-    class Busy {
-    public:
-        explicit Busy(TTreeNodes* nodes) : FNodes(nodes) { ++nodes->FBusy; }
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-        ~Busy() {
-            if (--FNodes->FBusy == 0 && !FNodes->FPending.empty()) FNodes->FlushDeletes();
-        }
-
-    private:
-        TTreeNodes* FNodes;
-    };
     // A message to the native window procedure, past the control's dispatch.
     LRESULT Native(UINT msg, WPARAM wParam, LPARAM lParam) const;
 
