@@ -91,10 +91,11 @@ TEST(VarnelViewDefaults, MissingGlyphResourceRaisesOutOfTheConstructor) {
     host::TComponent owner(nullptr);
     HINSTANCE saved = PackageInstance;
     PackageInstance = GetModuleHandleW(nullptr);  // a module without the glyphs
+    const int gdiBefore = host::GdiObjectCount();
     EXPECT_THROW(TVarnelView view(&owner), host::EResNotFound);
     PackageInstance = saved;
     EXPECT_EQ(owner.ComponentCount(), 0);  // nothing left behind
-    EXPECT_EQ(host::GdiObjectCount(), host::GdiObjectCount());
+    EXPECT_EQ(host::GdiObjectCount(), gdiBefore) << "GDI objects of the failed constructor left behind";
 }
 
 TEST_F(ViewTest, EqualValuesNeitherRecreateNorRepaint) {
@@ -159,6 +160,79 @@ TEST_F(ViewTest, WhichSettersRecreateAndWhichRepaint) {
     v->SetTreeOptions(TTreeOptions{totAlwaysShowEditor});
     EXPECT_EQ(v->creations, 1);
     EXPECT_TRUE(v->TreeOptions().Empty());
+}
+
+// Every setter that makes the window again gives the new window the whole tree back as the
+// user left it: node states, the selection, which nodes are expanded and the top row. The
+// native window is asked as well, so the nodes' own memory of it does not hide a loss.
+TEST_F(ViewTest, RecreatingSettersKeepStatesSelectionExpansionAndTopRow) {
+    TCountingView* v = Control();
+    std::vector<TTreeNode*> parents;
+    TTreeNode* selected = nullptr;
+    for (int p = 0; p < 12; ++p) {
+        TTreeNode* parent = v->Items()->Add(nullptr, L"parent " + std::to_wstring(p));
+        parent->SetStateIndex(p % 6);
+        parents.push_back(parent);
+        for (int c = 0; c < 4; ++c) {
+            TTreeNode* child = v->Items()->AddChild(parent, L"child " + std::to_wstring(c));
+            child->SetStateIndex((p + c) % 6);
+            if (p == 7 && c == 2) selected = child;
+        }
+    }
+    for (int p : {1, 4, 7}) parents[p]->Expand(false);
+    v->SetSelected(selected);
+    v->SetTopItem(parents[4]);
+    Settle(v);
+    ASSERT_EQ(v->TopItem(), parents[4]) << "the window is too tall for the test to scroll";
+
+    auto statesNow = [v] {
+        std::wstring out;
+        for (TTreeNode* n = v->Items()->GetFirstNode(); n; n = n->GetNext()) out += std::to_wstring(n->StateIndex());
+        return out;
+    };
+    auto nativeExpanded = [v](TTreeNode* n) {
+        const auto state = ::SendMessageW(v->Handle(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(n->ItemId()),
+                                          TVIS_EXPANDED);
+        return (state & TVIS_EXPANDED) != 0;
+    };
+    auto nativeItem = [v](WPARAM which) {
+        return v->Items()->GetNode(reinterpret_cast<HTREEITEM>(::SendMessageW(v->Handle(), TVM_GETNEXTITEM, which, 0)));
+    };
+    const std::wstring states = statesNow();
+
+    struct Case {
+        const char* What;
+        std::function<void()> Set;
+    } cases[] = {
+        {"WidthOutline", [&] { v->SetWidthOutline(v->WidthOutline() + 10); }},
+        {"ShowHeaders", [&] { v->SetShowheaders(!v->ShowHeaders()); }},
+        {"HeadersHeight", [&] { v->SetHeadersHeight(v->HeadersHeight() + 1); }},
+        {"TreeOptions", [&] { TTreeOptions o = v->TreeOptions();
+             v->SetTreeOptions(o.Contains(totDrawGrid) ? o - totDrawGrid : o + totDrawGrid); }},
+        {"Flat", [&] { v->SetFlat(!v->Flat()); }},
+        {"PropText with the band", [&] {
+             v->SetShowheaders(true);
+             Settle(v);
+             v->SetPropText(v->PropText() + L"!");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Set();
+        vtest::PumpMessages();
+        EXPECT_GE(v->creations, 1) << "the window was not made again";
+        EXPECT_EQ(statesNow(), states);
+        EXPECT_EQ(v->Selected(), selected);
+        EXPECT_EQ(nativeItem(TVGN_CARET), selected) << "the window's own selection";
+        EXPECT_EQ(v->TopItem(), parents[4]);
+        EXPECT_EQ(nativeItem(TVGN_FIRSTVISIBLE), parents[4]) << "the window's own top row";
+        for (int p = 0; p < 12; ++p) {
+            const bool expanded = p == 1 || p == 4 || p == 7;
+            EXPECT_EQ(parents[p]->Expanded(), expanded) << "parent " << p;
+            EXPECT_EQ(nativeExpanded(parents[p]), expanded) << "parent " << p << " in the window";
+        }
+        Settle(v);
+    }
 }
 
 TEST_F(ViewTest, BackgroundColorRepaintsAtOnceAndCaptionsRecreateOnlyWithHeaders) {
