@@ -1,0 +1,160 @@
+// Deleting nodes: every node of a subtree is told (the control's Delete hook, OnDeletion)
+// while it is whole, parent first; then the subtree leaves the structure, and its native
+// item and its memory go at once or, inside a message of the tree's own window, when that
+// message is done. Clearing and the end of the collection work the same way.
+#include "ComCtrlsInternal.h"
+
+#include <exception>
+#include <vector>
+
+namespace host {
+
+TTreeNodes::~TTreeNodes() {
+    // Whatever is left goes without telling anyone (the control told them in DestroyAll).
+    for (TTreeNode* n : FPending) FreeSubtree(n);
+    FPending.clear();
+    while (TreeNodeCore* c = FRoot.CoreLastChild()) {
+        TTreeNode* n = TTreeNode::Node(c);
+        n->CoreDetach();
+        FreeSubtree(n);
+    }
+}
+
+void TTreeNodes::CollectSubtree(TTreeNode* node, std::vector<TTreeNode*>& out) {
+    // Preorder with an explicit stack, so deep trees need no deep recursion.
+    std::vector<TreeNodeCore*> stack{node};
+    while (!stack.empty()) {
+        TreeNodeCore* c = stack.back();
+        stack.pop_back();
+        out.push_back(TTreeNode::Node(c));
+        for (int i = c->CoreCount() - 1; i >= 0; --i) stack.push_back(c->CoreChild(i));
+    }
+}
+
+void TTreeNodes::Delete(TTreeNode* Node) {
+    if (!Node || Node->FOwner != this || Node->FDeleting) return;
+    Busy busy(this);
+    LogicalDelete(Node, false);
+}
+
+// Tells the control of every node of the subtree, then takes the subtree out of the
+// structure and leaves it for FlushDeletes. The subtree's inner links stay as they are
+// until it is freed, so handlers that run in between (and deletions they make, which run
+// the same way, nested) never see a node freed or a subtree rearranged under them.
+void TTreeNodes::LogicalDelete(TTreeNode* node, bool nativeGone) {
+    std::vector<TTreeNode*> nodes;
+    CollectSubtree(node, nodes);
+    for (TTreeNode* n : nodes) {
+        n->FDeleting = true;
+        if (nativeGone) n->FNativeGone = true;
+    }
+    std::exception_ptr failure;
+    for (TTreeNode* n : nodes) {
+        try {
+            Tell(n);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    for (TTreeNode* n : nodes) Unregister(n);
+    Changed();
+    // A node whose parent is itself being deleted stays in that subtree and goes with it.
+    // A node that a handler's Clear took out already waits with the others.
+    TreeNodeCore* parentCore = node->CoreParent();
+    TTreeNode* parentNode = parentCore && !parentCore->CoreIsRoot() ? TTreeNode::Node(parentCore) : nullptr;
+    if (parentCore && !(parentNode && parentNode->FDeleting)) {
+        node->CoreDetach();
+        FPending.push_back(node);
+        if (parentNode) ChildRemoved(parentNode, !nativeGone);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TTreeNodes::Tell(TTreeNode* node) {
+    if (node->FTold) return;
+    node->FTold = true;
+    if (FOwner->FSavedSelected == node) FOwner->FSavedSelected = nullptr;
+    if (FOwner->FSavedTop == node) FOwner->FSavedTop = nullptr;
+    FOwner->Delete(node);
+}
+
+void TTreeNodes::Unregister(TTreeNode* node) {
+    if (!node->FRegistered) return;
+    node->FRegistered = false;
+    if (node->FItemId) FHandles.Erase(node->FItemId);
+    --FCount;
+}
+
+// Deletes the native items of the detached subtrees (unless they went already) and frees
+// the nodes, in the order the deletions were made: a subtree's native item is deleted
+// before that of any ancestor deleted later.
+void TTreeNodes::FlushDeletes() noexcept {
+    if (FFlushing) return;
+    FFlushing = true;
+    for (std::size_t k = 0; k < FPending.size(); ++k) {
+        TTreeNode* n = FPending[k];
+        if (n->FItemId && !n->FNativeGone && FOwner->WindowHandle())
+            Native(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(n->FItemId));
+        FreeSubtree(n);
+        FPending[k] = nullptr;
+    }
+    FPending.clear();
+    FFlushing = false;
+    if (FCount == 0) FPool.Release();
+}
+
+void TTreeNodes::FreeSubtree(TTreeNode* node) noexcept {
+    if (!node) return;
+    std::vector<TreeNodeCore*> stack{node};
+    while (!stack.empty()) {
+        TreeNodeCore* c = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < c->CoreCount(); ++i) stack.push_back(c->CoreChild(i));
+        c->CoreForgetChildren();
+        FreeNode(TTreeNode::Node(c));
+    }
+}
+
+void TTreeNodes::Clear() {
+    if (FRoot.CoreCount() == 0) return;
+    Busy busy(this);
+    std::vector<TTreeNode*> nodes;
+    nodes.reserve(static_cast<std::size_t>(FCount));
+    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) nodes.push_back(TTreeNode::Node(c));
+    for (TTreeNode* n : nodes) n->FDeleting = true;
+    std::exception_ptr failure;
+    for (TTreeNode* n : nodes) {
+        try {
+            Tell(n);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    for (TTreeNode* n : nodes) Unregister(n);
+    Changed();
+    // Outside of any message of the window all native items go in one step; otherwise the
+    // top-level subtrees wait for the message to end, like single deletions.
+    const bool now = FBusy == 1 && FOwner->WindowHandle() != nullptr;
+    if (now) {
+        for (TTreeNode* n : FPending) n->FNativeGone = true;
+        Native(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    }
+    while (TreeNodeCore* c = FRoot.CoreLastChild()) {
+        TTreeNode* n = TTreeNode::Node(c);
+        n->CoreDetach();
+        if (now) n->FNativeGone = true;
+        FPending.push_back(n);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TTreeNodes::DestroyAll() {
+    try {
+        Clear();
+    } catch (...) {
+        // The tree is being destroyed; a handler's failure cannot stop that.
+    }
+    FlushDeletes();
+}
+
+}  // namespace host

@@ -1,0 +1,285 @@
+// TTreeNode: a node's own properties (text, data, image and state indexes, the button),
+// its expansion with the events, its place in the structure and in the visible order,
+// selection and focus. Structure questions are answered by the node structure without a
+// message to the window; visible-order questions ask the native control.
+#include "ComCtrlsInternal.h"
+
+#include <vector>
+
+namespace host {
+
+using namespace treeview_detail;
+
+TTreeNode::TTreeNode(TTreeNodes* AOwner) : TreeNodeCore(NodeTag{}), FOwner(AOwner) {}
+TTreeNode::~TTreeNode() = default;
+
+String TTreeNode::ClassName() const { return L"TTreeNode"; }
+
+TCustomTreeView* TTreeNode::TreeView() const { return FOwner->Owner(); }
+
+HWND TTreeNode::Handle() const { return FOwner->Handle(); }
+
+void TTreeNode::Assign(TPersistent* Source) {
+    if (auto* node = dynamic_cast<TTreeNode*>(Source)) {
+        SetText(node->FText);
+        FData = node->FData;
+        SetImageIndex(node->FImageIndex);
+        SetSelectedIndex(node->FSelectedIndex);
+        SetStateIndex(node->FStateIndex);
+        if (node->FChildrenForced >= 0) SetHasChildren(node->FChildrenForced != 0);
+        return;
+    }
+    TPersistent::Assign(Source);
+}
+
+void TTreeNode::SetText(const String& value) {
+    if (value == FText) return;
+    FText = value;
+    if (FItemId && !FDeleting) {
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = FItemId;
+        item.pszText = const_cast<wchar_t*>(FText.c_str());
+        FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    TCustomTreeView* tree = TreeView();
+    if (!FDeleting && CoreAttached() && (tree->FSortType == stText || tree->FSortType == stBoth))
+        FOwner->SortChildren(CoreParent(), [tree](TTreeNode* a, TTreeNode* b) { return tree->CompareNodes(a, b, 0); },
+                             false);
+}
+
+// The image indexes reach the native control through TVN_GETDISPINFO when it paints, so
+// a change only repaints the window.
+void TTreeNode::SetImageIndex(int value) {
+    if (value == FImageIndex) return;
+    FImageIndex = value;
+    if (FItemId) TreeView()->InvalidateForNodes();
+}
+
+void TTreeNode::SetSelectedIndex(int value) {
+    if (value == FSelectedIndex) return;
+    FSelectedIndex = value;
+    if (FItemId) TreeView()->InvalidateForNodes();
+}
+
+void TTreeNode::SetStateIndex(int value) {
+    if (value == FStateIndex) return;
+    FStateIndex = value;
+    if (FItemId) TreeView()->InvalidateForNodes();
+}
+
+bool TTreeNode::HasChildren() const { return FChildrenForced >= 0 ? FChildrenForced != 0 : CoreHasChildren(); }
+
+void TTreeNode::SetHasChildren(bool value) {
+    FChildrenForced = value ? 1 : 0;
+    if (FItemId) {
+        TVITEMW item{};
+        item.mask = TVIF_CHILDREN;
+        item.hItem = FItemId;
+        item.cChildren = value ? 1 : 0;
+        FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+bool TTreeNode::Expanded() const {
+    if (FItemId)
+        FExpanded = (FOwner->Native(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItemId), TVIS_EXPANDED) &
+                     TVIS_EXPANDED) != 0;
+    return FExpanded;
+}
+
+void TTreeNode::SetExpanded(bool value) {
+    if (value)
+        Expand(false);
+    else
+        Collapse(false);
+}
+
+// Expanding and collapsing from code raise OnExpanding / OnExpanded (OnCollapsing /
+// OnCollapsed) themselves, every time: the native control tells of TVM_EXPAND only the
+// first time an item expands, so its notifications are not passed on meanwhile.
+void TTreeNode::ExpandItem(bool expand, bool recurse) {
+    TCustomTreeView* tree = TreeView();
+    if (!FDeleting && (expand ? tree->CanExpand(this) : tree->CanCollapse(this))) {
+        if (FItemId) {
+            // A node without children has nothing to show or hide: no message for it, since
+            // each costs Wine's control a search over all of its items.
+            if (HasChildren()) {
+                const bool manual = tree->FManualNotify;
+                tree->FManualNotify = true;
+                FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
+                tree->FManualNotify = manual;
+                Expanded();
+            }
+        } else {
+            FExpanded = expand;
+        }
+        if (expand)
+            tree->Expand(this);
+        else
+            tree->Collapse(this);
+    }
+    if (!recurse) return;
+    // The subtree in depth-first order with a stack of its own, so a deep tree cannot
+    // exhaust the thread's stack.
+    std::vector<TTreeNode*> stack;
+    for (int i = Count() - 1; i >= 0; --i) stack.push_back(Item(i));
+    while (!stack.empty()) {
+        TTreeNode* node = stack.back();
+        stack.pop_back();
+        node->ExpandItem(expand, false);
+        for (int i = node->Count() - 1; i >= 0; --i) stack.push_back(node->Item(i));
+    }
+}
+
+void TTreeNode::Expand(bool Recurse) { ExpandItem(true, Recurse); }
+
+void TTreeNode::Collapse(bool Recurse) { ExpandItem(false, Recurse); }
+
+TTreeNode* TTreeNode::Parent() const {
+    const TreeNodeCore* p = CoreParent();
+    return p && !p->CoreIsRoot() ? const_cast<TTreeNode*>(Node(p)) : nullptr;
+}
+
+TTreeNode* TTreeNode::Item(int Index) const {
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    return Node(CoreChild(Index));
+}
+
+int TTreeNode::IndexOf(const TTreeNode* Child) const {
+    return Child && Child->CoreParent() == Core() ? Child->Index() : -1;
+}
+
+bool TTreeNode::HasAsParent(const TTreeNode* Value) const {
+    return Value && (Value == this || CoreHasAncestor(Value->Core()));
+}
+
+TTreeNode* TTreeNode::GetNextChild(const TTreeNode* Value) const {
+    return IndexOf(Value) >= 0 ? Value->getNextSibling() : nullptr;
+}
+
+TTreeNode* TTreeNode::GetPrevChild(const TTreeNode* Value) const {
+    return IndexOf(Value) >= 0 ? Value->getPrevSibling() : nullptr;
+}
+
+TTreeNode* TTreeNode::GetNextVisible() const {
+    if (!IsVisible()) return nullptr;
+    if (FItemId) {
+        // Items whose node was deleted but whose native deletion waits are stepped over.
+        auto h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE,
+                                                            reinterpret_cast<LPARAM>(FItemId)));
+        while (h) {
+            if (TTreeNode* n = FOwner->GetNode(h)) return n;
+            h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(h)));
+        }
+        return nullptr;
+    }
+    if (FExpanded && CoreHasChildren()) return getFirstChild();
+    for (const TTreeNode* n = this; n; n = n->Parent())
+        if (TTreeNode* s = n->getNextSibling()) return s;
+    return nullptr;
+}
+
+TTreeNode* TTreeNode::GetPrevVisible() const {
+    if (!IsVisible()) return nullptr;
+    if (FItemId) {
+        auto h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_PREVIOUSVISIBLE,
+                                                            reinterpret_cast<LPARAM>(FItemId)));
+        while (h) {
+            if (TTreeNode* n = FOwner->GetNode(h)) return n;
+            h = reinterpret_cast<HTREEITEM>(
+                FOwner->Native(TVM_GETNEXTITEM, TVGN_PREVIOUSVISIBLE, reinterpret_cast<LPARAM>(h)));
+        }
+        return nullptr;
+    }
+    TTreeNode* s = getPrevSibling();
+    if (!s) return Parent();
+    while (s->FExpanded && s->CoreHasChildren()) s = s->GetLastChild();
+    return s;
+}
+
+bool TTreeNode::IsVisible() const {
+    if (FItemId) {
+        RECT r = ItemRectQuery(FItemId);
+        return FOwner->Native(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)) != 0;
+    }
+    if (!CoreAttached()) return false;
+    for (const TTreeNode* p = Parent(); p; p = p->Parent())
+        if (!p->FExpanded) return false;
+    return true;
+}
+
+// Windows gives the row's bottom as the top of the next row; Wine's control gives the
+// last pixel row of the item (one less). Both come out as Windows has it.
+TRect TTreeNode::DisplayRect(bool TextOnly) const {
+    if (!FItemId) return TRect{};
+    RECT r = ItemRectQuery(FItemId);
+    if (!FOwner->Native(TVM_GETITEMRECT, TextOnly ? TRUE : FALSE, reinterpret_cast<LPARAM>(&r))) return TRect{};
+    const auto itemHeight = static_cast<int>(FOwner->Native(TVM_GETITEMHEIGHT, 0, 0));
+    if (itemHeight > 1 && (r.bottom - r.top + 1) % itemHeight == 0) ++r.bottom;
+    return ToTRect(r);
+}
+
+bool TTreeNode::Selected() const { return !FDeleting && TreeView()->Selected() == this; }
+
+void TTreeNode::SetSelected(bool value) {
+    if (value)
+        TreeView()->SetSelected(this);
+    else if (Selected())
+        TreeView()->SetSelected(nullptr);
+}
+
+// The native control keeps the focus mark of the caret item in kTvisFocused on Windows;
+// Wine's control keeps no such state bit, so there the caret item of a focused control
+// counts as the focused node.
+bool TTreeNode::Focused() const {
+    if (!FItemId) return false;
+    const auto state = FOwner->Native(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItemId), kTvisFocused);
+    if (state & kTvisFocused) return true;
+    return Selected() && TreeView()->Focused();
+}
+
+void TTreeNode::SetFocused(bool value) {
+    if (!FItemId) return;
+    TVITEMW item{};
+    item.mask = TVIF_STATE;
+    item.hItem = FItemId;
+    item.stateMask = kTvisFocused;
+    item.state = value ? kTvisFocused : 0;
+    FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void TTreeNode::Delete() { FOwner->Delete(this); }
+
+void TTreeNode::DeleteChildren() {
+    TTreeNodes::Busy busy(FOwner);
+    while (Count() > 0 && !FDeleting) {
+        TTreeNode* last = GetLastChild();
+        FOwner->Delete(last);
+        if (last->CoreAttached() && last->CoreParent() == Core()) break;  // not deletable: stop
+    }
+}
+
+void TTreeNode::MakeVisible() {
+    if (FItemId) {
+        FOwner->Native(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(FItemId));
+        return;
+    }
+    for (TTreeNode* p = Parent(); p; p = p->Parent()) p->FExpanded = true;
+}
+
+void TTreeNode::AlphaSort(bool Recurse) {
+    TCustomTreeView* tree = TreeView();
+    FOwner->SortChildren(Core(), [tree](TTreeNode* a, TTreeNode* b) { return tree->CompareNodes(a, b, 0); }, Recurse);
+}
+
+void TTreeNode::CustomSort(const TTVCompare& SortProc, int Data, bool Recurse) {
+    if (!SortProc) {
+        AlphaSort(Recurse);
+        return;
+    }
+    FOwner->SortChildren(Core(), [&SortProc, Data](TTreeNode* a, TTreeNode* b) { return SortProc(a, b, Data); },
+                         Recurse);
+}
+
+}  // namespace host

@@ -1,0 +1,324 @@
+// TTreeNodes: the node collection. Its own structure of the nodes kept in step with the
+// native items, the item messages sent straight to the native window procedure, adding
+// (sorted or in place), copying another collection, sorting, the depth-first index and
+// the update bracket. Deleting lives in ComCtrlsDelete.cpp.
+#include "ComCtrlsInternal.h"
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+int CALLBACK CompareByIndex(LPARAM a, LPARAM b, LPARAM) {
+    // The native control sorts by the order the structure already has. Items whose node
+    // left the structure (deleted, waiting for their native deletion) come first.
+    const int ia = reinterpret_cast<const TTreeNode*>(a)->Index();
+    const int ib = reinterpret_cast<const TTreeNode*>(b)->Index();
+    return ia < ib ? -1 : (ia > ib ? 1 : 0);
+}
+
+}  // namespace
+
+TTreeNodes::TTreeNodes(TCustomTreeView* AOwner) : FOwner(AOwner) {}
+
+String TTreeNodes::ClassName() const { return L"TTreeNodes"; }
+
+HWND TTreeNodes::Handle() const { return FOwner->WindowHandle(); }
+
+// The native control's procedure, called as a plain function when it is one: a procedure
+// that lies in a loaded module is, while the platform's handles for procedures of the other
+// character set lie in none and must go through CallWindowProcW. The direct call spares the
+// conversion layer (about 0.2 us per call under Wine, a sixth of an insert).
+LRESULT TTreeNodes::Native(UINT msg, WPARAM wParam, LPARAM lParam) const {
+    HWND h = FOwner->WindowHandle();
+    if (!h) return 0;
+    Busy busy(const_cast<TTreeNodes*>(this));
+    const WNDPROC proc = FOwner->DefWndProc();
+    if (proc != FProcChecked) {
+        HMODULE module = nullptr;
+        FProcDirect = proc && GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                                     GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                                 reinterpret_cast<LPCWSTR>(proc), &module) != 0;
+        FProcChecked = proc;
+    }
+    if (FProcDirect) return proc(h, msg, wParam, lParam);
+    return CallWindowProcW(proc, h, msg, wParam, lParam);
+}
+
+void TTreeNodes::Assign(TPersistent* Source) {
+    auto* source = dynamic_cast<TTreeNodes*>(Source);
+    if (!source) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (source == this) return;
+    struct UpdateScope {
+        TTreeNodes* Nodes;
+        explicit UpdateScope(TTreeNodes* n) : Nodes(n) { Nodes->BeginUpdate(); }
+        ~UpdateScope() { Nodes->EndUpdate(); }
+    } update(this);
+    Clear();
+    // Copies level by level, keeping each copy next to its original. Each original is
+    // remembered with its copy, since a sorted tree may place the copies in another order.
+    std::vector<std::pair<TTreeNode*, TTreeNode*>> todo;  // original, copy of its parent
+    std::vector<std::pair<TTreeNode*, TTreeNode*>> copies;  // original, its copy
+    for (int i = 0; i < source->TopCount(); ++i) todo.emplace_back(source->TopItem(i), nullptr);
+    for (std::size_t k = 0; k < todo.size(); ++k) {
+        auto [from, parent] = todo[k];
+        TTreeNode* to = AddChildObject(parent, from->FText, from->FData);
+        to->FImageIndex = from->FImageIndex;
+        to->FSelectedIndex = from->FSelectedIndex;
+        to->FStateIndex = from->FStateIndex;
+        if (from->FChildrenForced >= 0) to->SetHasChildren(from->FChildrenForced != 0);
+        copies.emplace_back(from, to);
+        for (int i = 0; i < from->Count(); ++i) todo.emplace_back(from->Item(i), to);
+    }
+    for (auto [from, to] : copies)
+        if (from->FExpanded && to->CoreHasChildren()) to->Expand(false);
+}
+
+TTreeNode* TTreeNodes::TopItem(int Index) const {
+    if (Index < 0 || Index >= FRoot.CoreCount()) ListIndexError(Index);
+    return TTreeNode::Node(FRoot.CoreChild(Index));
+}
+
+TTreeNode* TTreeNodes::AddObject(TTreeNode* Sibling, const String& S, void* Ptr) {
+    TreeNodeCore* parent = Sibling && Sibling->CoreAttached() ? Sibling->CoreParent() : &FRoot;
+    return InternalAdd(parent, TAddMode::Last, nullptr, S, Ptr);
+}
+
+TTreeNode* TTreeNodes::AddObjectFirst(TTreeNode* Sibling, const String& S, void* Ptr) {
+    TreeNodeCore* parent = Sibling && Sibling->CoreAttached() ? Sibling->CoreParent() : &FRoot;
+    return InternalAdd(parent, TAddMode::First, nullptr, S, Ptr);
+}
+
+TTreeNode* TTreeNodes::InsertObject(TTreeNode* Sibling, const String& S, void* Ptr) {
+    if (!Sibling || !Sibling->CoreAttached()) return InternalAdd(&FRoot, TAddMode::Last, nullptr, S, Ptr);
+    return InternalAdd(Sibling->CoreParent(), TAddMode::Before, Sibling, S, Ptr);
+}
+
+TTreeNode* TTreeNodes::AddChildObject(TTreeNode* Parent, const String& S, void* Ptr) {
+    return InternalAdd(Parent ? Parent->Core() : &FRoot, TAddMode::Last, nullptr, S, Ptr);
+}
+
+TTreeNode* TTreeNodes::AddChildObjectFirst(TTreeNode* Parent, const String& S, void* Ptr) {
+    return InternalAdd(Parent ? Parent->Core() : &FRoot, TAddMode::First, nullptr, S, Ptr);
+}
+
+TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNode* before, const String& S,
+                                   void* Ptr) {
+    TTreeNode* parentNode = parent->CoreIsRoot() ? nullptr : TTreeNode::Node(parent);
+    if (parentNode && (parentNode->FDeleting || parentNode->FOwner != this))
+        throw EInvalidOperation(L"A node cannot be added to a node that is being deleted");
+    auto* node = NewNode();
+    node->FText = S;
+    node->FData = Ptr;
+
+    const int count = parent->CoreCount();
+    int pos = mode == TAddMode::Last ? count : mode == TAddMode::First ? 0 : before->Index();
+    const TSortType sort = FOwner->FSortType;
+    if (sort == stText || sort == stBoth) {
+        try {
+            pos = SortedPosition(parent, node);
+        } catch (...) {
+            FreeNode(node);
+            throw;
+        }
+    }
+    parent->CoreInsertChild(pos, node);
+    ++FCount;
+    Changed();
+    if (FOwner->WindowHandle()) {
+        HTREEITEM after = pos == count ? TVI_LAST
+                          : pos == 0   ? TVI_FIRST
+                                       : TTreeNode::Node(parent->CoreChild(pos - 1))->FItemId;
+        try {
+            InsertItem(node, after);
+        } catch (...) {
+            node->CoreDetach();
+            --FCount;
+            FreeNode(node);
+            throw;
+        }
+    }
+    if (parentNode) ChildAdded(parentNode);
+    return node;
+}
+
+// Where a node belongs among sorted siblings: after every sibling that does not sort after it.
+int TTreeNodes::SortedPosition(TreeNodeCore* parent, const TTreeNode* node) const {
+    int lo = 0;
+    int hi = parent->CoreCount();
+    auto* n = const_cast<TTreeNode*>(node);
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (FOwner->CompareNodes(n, TTreeNode::Node(parent->CoreChild(mid)), 0) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+// Nodes come from the pool of their TTreeNodes and go back to it.
+TTreeNode* TTreeNodes::NewNode() { return new (FPool.Allocate()) TTreeNode(this); }
+
+void TTreeNodes::FreeNode(TTreeNode* node) noexcept {
+    node->~TTreeNode();
+    FPool.Free(node);
+}
+
+void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter) {
+    const TTreeNode* parent = node->Parent();
+    TVINSERTSTRUCTW is{};
+    is.hParent = parent ? parent->FItemId : TVI_ROOT;
+    is.hInsertAfter = insertAfter;
+    is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+    is.item.pszText = const_cast<wchar_t*>(node->FText.c_str());
+    is.item.lParam = reinterpret_cast<LPARAM>(node);
+    is.item.iImage = I_IMAGECALLBACK;
+    is.item.iSelectedImage = I_IMAGECALLBACK;
+    if (node->FExpanded) {
+        is.item.mask |= TVIF_STATE;
+        is.item.state = TVIS_EXPANDED;
+        is.item.stateMask = TVIS_EXPANDED;
+    }
+    if (node->FChildrenForced >= 0) {
+        is.item.mask |= TVIF_CHILDREN;
+        is.item.cChildren = node->FChildrenForced;
+    }
+    auto h = reinterpret_cast<HTREEITEM>(Native(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
+    if (!h) throw EOutOfResources(L"The tree view cannot add an item");
+    node->FItemId = h;
+    FHandles.Insert(h, node);
+}
+
+// Every node into a new window, level by level: each parent's children in order (TVI_LAST),
+// and the parents early among the window's items, which keeps the native control's handle
+// checks short.
+void TTreeNodes::InsertAllItems() {
+    ForgetAllItems();
+    FHandles.Reserve(static_cast<std::size_t>(FCount));
+    std::vector<TTreeNode*> level;
+    std::vector<TTreeNode*> next;
+    level.reserve(static_cast<std::size_t>(FRoot.CoreCount()));
+    for (int i = 0; i < FRoot.CoreCount(); ++i) level.push_back(TTreeNode::Node(FRoot.CoreChild(i)));
+    while (!level.empty()) {
+        next.clear();
+        for (TTreeNode* n : level) {
+            InsertItem(n, TVI_LAST);
+            for (int i = 0; i < n->CoreCount(); ++i) next.push_back(TTreeNode::Node(n->CoreChild(i)));
+        }
+        level.swap(next);
+    }
+}
+
+// The window is going: no node keeps a native item.
+void TTreeNodes::ForgetAllItems() {
+    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) TTreeNode::Node(c)->FItemId = nullptr;
+    FHandles.Clear();
+    for (TTreeNode* n : FPending) n->FNativeGone = true;
+}
+
+void TTreeNodes::ChildAdded(TTreeNode* parent) {
+    if (parent->FChildrenForced == 0) parent->SetHasChildren(true);
+}
+
+// The last child went: the node has no children and is collapsed. When the native control
+// removed the child on its own (and may be removing the parent as well), only the node
+// takes note; the native item keeps what the control made of it.
+void TTreeNodes::ChildRemoved(TTreeNode* parent, bool tellWindow) {
+    if (parent->CoreHasChildren() || parent->FDeleting) return;
+    if (!tellWindow) {
+        if (parent->FChildrenForced == 1) parent->FChildrenForced = 0;
+        parent->FExpanded = false;
+        return;
+    }
+    if (parent->FChildrenForced == 1) parent->SetHasChildren(false);
+    if (parent->FExpanded) {
+        parent->FExpanded = false;
+        if (parent->FItemId) {
+            TVITEMW item{};
+            item.mask = TVIF_STATE;
+            item.hItem = parent->FItemId;
+            item.stateMask = TVIS_EXPANDED;
+            item.state = 0;
+            Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
+    }
+}
+
+void TTreeNodes::SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
+                              bool recurse) {
+    // Parents before their children, with a stack of its own so a deep tree cannot exhaust
+    // the thread's stack.
+    std::vector<TreeNodeCore*> stack{parent};
+    while (!stack.empty()) {
+        TreeNodeCore* p = stack.back();
+        stack.pop_back();
+        if (p->CoreCount() > 1) {
+            p->CoreSortChildren([&compare](TreeNodeCore* a, TreeNodeCore* b) {
+                return compare(TTreeNode::Node(a), TTreeNode::Node(b)) < 0;
+            });
+            Changed();
+            SyncNativeOrder(p);
+        }
+        if (!recurse) break;
+        for (int i = p->CoreCount() - 1; i >= 0; --i) stack.push_back(p->CoreChild(i));
+    }
+}
+
+// The native children take the order of the structure: the native sort compares the
+// nodes' indexes, which are all different, so its own method cannot change the outcome.
+void TTreeNodes::SyncNativeOrder(TreeNodeCore* parent) {
+    if (!FOwner->WindowHandle()) return;
+    TVSORTCB sort{};
+    sort.hParent = parent->CoreIsRoot() ? TVI_ROOT : TTreeNode::Node(parent)->FItemId;
+    if (!sort.hParent) return;
+    sort.lpfnCompare = CompareByIndex;
+    Native(TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+}
+
+TTreeNode* TTreeNodes::Item(int Index) const {
+    if (Index < 0 || Index >= FCount) ListIndexError(Index);
+    // Start from the nearest of the first node, the last node and the node returned last.
+    TTreeNode* n = GetFirstNode();
+    int i = 0;
+    if (FCacheGeneration == FGeneration && FCacheNode && std::abs(Index - FCacheIndex) < Index) {
+        n = FCacheNode;
+        i = FCacheIndex;
+    }
+    if (FCount - 1 - Index < std::abs(Index - i)) {
+        n = TTreeNode::Node(const_cast<TreeNodeCore&>(FRoot).CoreLastChild()->CoreDeepestLast());
+        i = FCount - 1;
+    }
+    while (i < Index) {
+        n = n->GetNext();
+        ++i;
+    }
+    while (i > Index) {
+        n = n->GetPrev();
+        --i;
+    }
+    FCacheGeneration = FGeneration;
+    FCacheIndex = Index;
+    FCacheNode = n;
+    return n;
+}
+
+void TTreeNodes::BeginUpdate() {
+    if (FUpdateCount++ == 0 && FOwner->WindowHandle()) Native(WM_SETREDRAW, FALSE, 0);
+}
+
+void TTreeNodes::EndUpdate() {
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount == 0 && FOwner->WindowHandle()) {
+        Native(WM_SETREDRAW, TRUE, 0);
+        FOwner->Invalidate();
+    }
+}
+
+}  // namespace host

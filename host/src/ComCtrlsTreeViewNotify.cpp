@@ -1,0 +1,264 @@
+// The tree view's notifications (CN_NOTIFY): selection, expansion, deletion past the
+// nodes, the item data the native control asks for, label editing and the custom-draw
+// protocol of OnCustomDraw / OnCustomDrawItem; and the dynamic methods that raise the
+// events.
+#include "ComCtrlsInternal.h"
+
+namespace host {
+
+using namespace treeview_detail;
+
+TTreeNode* TCustomTreeView::GetNodeFromItem(const TVITEMW& Item) const {
+    if (Item.mask & TVIF_PARAM) {
+        auto* node = reinterpret_cast<TTreeNode*>(Item.lParam);
+        if (node && FTreeNodes->GetNode(Item.hItem) == node) return node;
+    }
+    return FTreeNodes->GetNode(Item.hItem);
+}
+
+void TCustomTreeView::CNNotify(TMessage& Message) {
+    const NMHDR* hdr = Message.NMHdr();
+    switch (hdr->code) {
+    case NM_CUSTOMDRAW: {
+        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(Message.LParam);
+        Message.Result = CDRF_DODEFAULT;
+        const DWORD stage = cd->nmcd.dwDrawStage;
+        if (stage == CDDS_PREPAINT) {
+            if (IsCustomDrawn(dtControl, cdPrePaint)) {
+                FCanvas->SetHandle(cd->nmcd.hdc);
+                FCanvas->Font()->Assign(Font());
+                FCanvas->Brush()->Assign(Brush());
+                bool defaultDraw = true;
+                try {
+                    defaultDraw = CustomDraw(ClientRect(), cdPrePaint);
+                } catch (...) {
+                    FCanvas->SetHandle(nullptr);
+                    throw;
+                }
+                FCanvas->SetHandle(nullptr);
+                if (!defaultDraw) {
+                    Message.Result = CDRF_SKIPDEFAULT;
+                    break;
+                }
+            }
+            if (IsCustomDrawn(dtItem, cdPrePaint)) Message.Result |= CDRF_NOTIFYITEMDRAW;
+        } else if (stage == CDDS_ITEMPREPAINT) {
+            TTreeNode* node = FTreeNodes->GetNode(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
+            if (!node) break;
+            FCanvas->SetHandle(cd->nmcd.hdc);
+            FCanvas->Font()->Assign(Font());
+            FCanvas->Brush()->Assign(Brush());
+            FCanvasChanged = false;
+            FCanvas->Font()->OnChange = [this](TObject* s) { CanvasChanged(s); };
+            FCanvas->Brush()->OnChange = [this](TObject* s) { CanvasChanged(s); };
+            const auto state = TCustomDrawState::FromBits(static_cast<Word>(cd->nmcd.uItemState & 0xFFFF));
+            bool defaultDraw = true;
+            try {
+                defaultDraw = CustomDrawItem(node, state, cdPrePaint);
+            } catch (...) {
+                FCanvas->Font()->OnChange = nullptr;
+                FCanvas->Brush()->OnChange = nullptr;
+                FCanvas->SetHandle(nullptr);
+                throw;
+            }
+            FCanvas->Font()->OnChange = nullptr;
+            FCanvas->Brush()->OnChange = nullptr;
+            HFONT font = nullptr;
+            if (!defaultDraw) {
+                Message.Result |= CDRF_SKIPDEFAULT;
+            } else if (FCanvasChanged) {
+                FCanvasChanged = false;
+                cd->clrText = static_cast<COLORREF>(ColorToRGB(FCanvas->Font()->Color()));
+                cd->clrTextBk = static_cast<COLORREF>(ColorToRGB(FCanvas->Brush()->Color()));
+                font = FCanvas->Font()->Handle();
+                Message.Result |= CDRF_NEWFONT;
+            }
+            // Letting go of the context selects its own objects back; the font the native
+            // control is to use goes in after that.
+            FCanvas->SetHandle(nullptr);
+            if (font) SelectObject(cd->nmcd.hdc, font);
+        }
+        break;
+    }
+    case TVN_SELCHANGINGW:
+    case TVN_SELCHANGINGA: {
+        if (FRestoring) break;
+        TTreeNode* node = FTreeNodes->GetNode(TreeNotify(hdr)->itemNew.hItem);
+        Message.Result = CanChange(node) ? 0 : 1;
+        break;
+    }
+    case TVN_SELCHANGEDW:
+    case TVN_SELCHANGEDA: {
+        if (FRestoring) break;
+        if (FChangeDelay > 0) {
+            SetTimer(WindowHandle(), kChangeTimer, static_cast<UINT>(FChangeDelay), nullptr);
+            FChangeTimerOn = true;
+        } else {
+            Change(FTreeNodes->GetNode(TreeNotify(hdr)->itemNew.hItem));
+        }
+        break;
+    }
+    case TVN_ITEMEXPANDINGW:
+    case TVN_ITEMEXPANDINGA: {
+        const NMTREEVIEWW* nm = TreeNotify(hdr);
+        TTreeNode* node = FTreeNodes->GetNode(nm->itemNew.hItem);
+        if (!node || FRestoring || FManualNotify) break;
+        const UINT action = nm->action & kTveActionMask;
+        bool allow = true;
+        if (action == TVE_EXPAND)
+            allow = CanExpand(node);
+        else if (action == TVE_COLLAPSE)
+            allow = CanCollapse(node);
+        Message.Result = allow ? 0 : 1;
+        break;
+    }
+    case TVN_ITEMEXPANDEDW:
+    case TVN_ITEMEXPANDEDA: {
+        const NMTREEVIEWW* nm = TreeNotify(hdr);
+        TTreeNode* node = FTreeNodes->GetNode(nm->itemNew.hItem);
+        if (!node) break;
+        const UINT action = nm->action & kTveActionMask;
+        if (nm->itemNew.mask & TVIF_STATE)
+            node->FExpanded = (nm->itemNew.state & TVIS_EXPANDED) != 0;
+        else if (action == TVE_EXPAND || action == TVE_COLLAPSE)
+            node->FExpanded = action == TVE_EXPAND;
+        if (FRestoring || FManualNotify) break;
+        if (action == TVE_EXPAND)
+            Expand(node);
+        else if (action == TVE_COLLAPSE)
+            Collapse(node);
+        break;
+    }
+    case TVN_DELETEITEMW:
+    case TVN_DELETEITEMA: {
+        // Items deleted through the nodes left the handle map first. An item that still
+        // has its node was deleted by someone talking to the window directly: its node
+        // follows it.
+        TTreeNode* node = FTreeNodes->GetNode(TreeNotify(hdr)->itemOld.hItem);
+        if (node && !node->FDeleting) {
+            TTreeNodes::Busy busy(FTreeNodes.get());
+            FTreeNodes->LogicalDelete(node, true);
+        }
+        break;
+    }
+    case TVN_GETDISPINFOW:
+    case TVN_GETDISPINFOA: {
+        auto* di = reinterpret_cast<NMTVDISPINFOW*>(Message.LParam);
+        TTreeNode* node = FTreeNodes->GetNode(di->item.hItem);
+        if (!node) break;
+        if (di->item.mask & TVIF_IMAGE) {
+            GetImageIndex(node);
+            di->item.iImage = node->FImageIndex;
+        }
+        if (di->item.mask & TVIF_SELECTEDIMAGE) {
+            GetSelectedIndex(node);
+            di->item.iSelectedImage = node->FSelectedIndex;
+        }
+        break;
+    }
+    case TVN_BEGINLABELEDITW: {
+        auto* di = reinterpret_cast<NMTVDISPINFOW*>(Message.LParam);
+        TTreeNode* node = GetNodeFromItem(di->item);
+        Message.Result = node && CanEdit(node) ? 0 : 1;
+        break;
+    }
+    case TVN_ENDLABELEDITW: {
+        auto* di = reinterpret_cast<NMTVDISPINFOW*>(Message.LParam);
+        Edit(di->item);
+        Message.Result = 0;  // the node has set the native text itself
+        break;
+    }
+    default:
+        TWinControl::Dispatch(Message);
+    }
+}
+
+bool TCustomTreeView::CanChange(TTreeNode* Node) {
+    bool allow = true;
+    if (OnChanging) OnChanging(this, Node, allow);
+    return allow;
+}
+
+void TCustomTreeView::Change(TTreeNode* Node) {
+    if (OnChange) OnChange(this, Node);
+}
+
+bool TCustomTreeView::CanExpand(TTreeNode* Node) {
+    bool allow = true;
+    if (OnExpanding) OnExpanding(this, Node, allow);
+    return allow;
+}
+
+void TCustomTreeView::Expand(TTreeNode* Node) {
+    if (OnExpanded) OnExpanded(this, Node);
+}
+
+bool TCustomTreeView::CanCollapse(TTreeNode* Node) {
+    bool allow = true;
+    if (OnCollapsing) OnCollapsing(this, Node, allow);
+    return allow;
+}
+
+void TCustomTreeView::Collapse(TTreeNode* Node) {
+    if (OnCollapsed) OnCollapsed(this, Node);
+}
+
+bool TCustomTreeView::CanEdit(TTreeNode* Node) {
+    bool allow = !FReadOnly;
+    if (OnEditing) OnEditing(this, Node, allow);
+    return allow;
+}
+
+void TCustomTreeView::Edit(const TVITEMW& Item) {
+    TTreeNode* node = GetNodeFromItem(Item);
+    if (!node || !Item.pszText) return;
+    String s = Item.pszText;
+    if (OnEdited) OnEdited(this, node, s);
+    if (!node->FDeleting) node->SetText(s);
+}
+
+void TCustomTreeView::Delete(TTreeNode* Node) {
+    if (OnDeletion) OnDeletion(this, Node);
+}
+
+void TCustomTreeView::GetImageIndex(TTreeNode* Node) {
+    if (OnGetImageIndex) OnGetImageIndex(this, Node);
+}
+
+void TCustomTreeView::GetSelectedIndex(TTreeNode* Node) {
+    if (OnGetSelectedIndex) OnGetSelectedIndex(this, Node);
+}
+
+int TCustomTreeView::CompareNodes(TTreeNode* Node1, TTreeNode* Node2, int Data) {
+    if (OnCompare) {
+        int compare = 0;
+        OnCompare(this, Node1, Node2, Data, compare);
+        return compare;
+    }
+    return lstrcmpiW(Node1->Text().c_str(), Node2->Text().c_str());
+}
+
+bool TCustomTreeView::IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage) {
+    if (Stage != cdPrePaint) return false;
+    if (Target == dtControl) return static_cast<bool>(OnCustomDraw);
+    if (Target == dtItem) return static_cast<bool>(OnCustomDrawItem);
+    return false;
+}
+
+bool TCustomTreeView::CustomDraw(const TRect& ARect, TCustomDrawStage Stage) {
+    (void)Stage;
+    bool defaultDraw = true;
+    if (OnCustomDraw) OnCustomDraw(this, ARect, defaultDraw);
+    return defaultDraw;
+}
+
+bool TCustomTreeView::CustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage) {
+    (void)Stage;
+    bool defaultDraw = true;
+    if (OnCustomDrawItem) OnCustomDrawItem(this, Node, State, defaultDraw);
+    return defaultDraw;
+}
+
+void TCustomTreeView::CanvasChanged(TObject*) { FCanvasChanged = true; }
+
+}  // namespace host
