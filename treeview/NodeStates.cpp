@@ -33,7 +33,18 @@ void TVarnelView::RefreshState(TTreeNode* Node, TRefreshMode Mode, bool& AllowRe
     if (OnRefreshState) OnRefreshState(Node, Mode, AllowRefresh);
 }
 
+// The upward walk derives a parent again for every child it comes from; the answer is kept
+// until any state or the tree changes, so a group of n children costs O(n) to walk, not
+// O(n^2) when the mix that decides it lies at the end.
 int TVarnelView::GetStateIndex(TTreeNode* Node) {
+    const unsigned stamp = Items()->StateStamp();
+    if (FDerived.Node == Node && FDerived.Stamp == stamp) return FDerived.State;
+    const int derived = DeriveStateIndex(Node);
+    FDerived = {Node, stamp, derived};
+    return derived;
+}
+
+int TVarnelView::DeriveStateIndex(TTreeNode* Node) {
     bool unchecked = false, checked = false, grayed = false, optionSet = false;
     for (int i = 0, n = Node->Count(); i < n; ++i) {
         switch (Node->Item(i)->StateIndex()) {

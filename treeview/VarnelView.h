@@ -210,6 +210,7 @@ private:
     // Lets the painting tests set FLineVisible, which only a column-split drag sets.
     friend struct VarnelViewTestAccess;
     void AssignGlyph(TBitmap* Glyph, TBitmap* Value);
+    int DeriveStateIndex(TTreeNode* Node);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
 
     HCURSOR FSizeCursor = nullptr;
@@ -240,6 +241,12 @@ private:
     TColor FBackgroundColor = 0;
     TColor FSelectedBackgroundColor = 0;
     bool FCanvasChanged = false;
+    // The last state GetStateIndex derived, valid while the tree's state stamp is the same.
+    struct DerivedState {
+        TTreeNode* Node = nullptr;
+        unsigned Stamp = 0;
+        int State = 0;
+    } FDerived;
     // While DrawItem paints the row of an item pre-paint stage: that row's node and the
     // rectangle the notification gives for it, so the row is laid out without asking the
     // native control (nullptr otherwise).

@@ -65,6 +65,7 @@ void TTreeNode::SetSelectedIndex(int value) {
 void TTreeNode::SetStateIndex(int value) {
     if (value == FStateIndex) return;
     FStateIndex = value;
+    ++FOwner->FStateStamp;
     if (FItemId) TreeView()->InvalidateForNodes();
 }
 

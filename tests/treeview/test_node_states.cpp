@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,29 @@ TEST_F(States, DerivedStateFromChildren) {
         const String before = StatesNow();
         EXPECT_EQ(view->GetStateIndex(N(L"X")), c.expected) << ToUtf8(c.tree);
         EXPECT_EQ(StatesNow(), before) << "GetStateIndex changed a state";
+    }
+}
+
+// The derived state is kept between calls; every change that bears on it is seen.
+TEST_F(States, DerivedStateFollowsEveryChange) {
+    Build(L"X:1 { a:2 b:2 }");
+    TTreeNode* x = N(L"X");
+    struct Step {
+        const char* What;
+        std::function<void()> Change;
+        int Expected;
+    } steps[] = {
+        {"as built", [] {}, 2},
+        {"a child's state", [&] { N(L"a")->SetStateIndex(1); }, 3},
+        {"a child deleted", [&] { N(L"b")->Delete(); }, 1},
+        {"a child added", [&] { view->Items()->AddChild(x, L"c")->SetStateIndex(3); }, 3},
+        {"the node's own state", [&] { x->SetStateIndex(5); }, 5},
+        {"an option child added first", [&] { view->Items()->AddChildFirst(x, L"d")->SetStateIndex(4); }, 4},
+        {"the children sorted", [&] { x->AlphaSort(); }, 5},  // a:1 c:3 d:4: the scan stops at c
+    };
+    for (const auto& step : steps) {
+        step.Change();
+        EXPECT_EQ(view->GetStateIndex(x), step.Expected) << step.What;
     }
 }
 

@@ -262,6 +262,10 @@ public:
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
 
+    // Moves on whenever a node's state index changes or nodes are added, deleted or
+    // sorted: what is derived from the states stays valid while the stamp stands still.
+    unsigned StateStamp() const { return FStateStamp; }
+
     // Every message of the window and every native call of the nodes runs inside one of
     // these; when the outermost ends, the deletions waiting for it are carried out. Code
     // that raises events while it walks the tree holds one too: a node that a handler
@@ -306,7 +310,10 @@ private:
     // Tells the control of every node and frees them all (the tree is being destroyed).
     void DestroyAll();
     static void CollectSubtree(TTreeNode* node, std::vector<TTreeNode*>& out);
-    void Changed() { ++FGeneration; }
+    void Changed() {
+        ++FGeneration;
+        ++FStateStamp;
+    }
 
     // A message to the native window procedure, past the control's dispatch.
     LRESULT Native(UINT msg, WPARAM wParam, LPARAM lParam) const;
@@ -324,6 +331,7 @@ private:
     mutable bool FProcDirect = false;
     // Item(Index) walks from the last node it returned.
     unsigned FGeneration = 0;
+    unsigned FStateStamp = 0;
     mutable unsigned FCacheGeneration = ~0u;
     mutable int FCacheIndex = -1;
     mutable TTreeNode* FCacheNode = nullptr;
