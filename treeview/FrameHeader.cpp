@@ -214,43 +214,6 @@ void TVarnelView::WMNCHitTest(host::TMessage& Message) {
     if (p.Y < 0 || FLineVisible) Message.Result = HTSIZE;
 }
 
-// The band answers HTSIZE, which the default window procedure takes as the size box of
-// the control: a press there would start sizing the control itself, a double click
-// would maximise it, and the cursor would become the diagonal sizing one. The band's
-// presses and moves belong to the column split, so they never reach that procedure.
-void TVarnelView::WMNClButtonDown(host::TMessage& Message) {
-    if (Message.WParam != HTSIZE) {
-        host::TCustomTreeView::Dispatch(Message);
-        return;
-    }
-    Message.Result = 0;
-}
-
-void TVarnelView::WMNCMouseMove(host::TMessage& Message) {
-    if (Message.WParam != HTSIZE) {
-        host::TCustomTreeView::Dispatch(Message);
-        return;
-    }
-    Message.Result = 0;
-}
-
-void TVarnelView::WMNClButtonUp(host::TMessage& Message) {
-    if (Message.WParam != HTSIZE) {
-        host::TCustomTreeView::Dispatch(Message);
-        return;
-    }
-    Message.Result = 0;
-}
-
-void TVarnelView::WMSetCursor(host::TMessage& Message) {
-    if (LOWORD(Message.LParam) != HTSIZE) {
-        host::TCustomTreeView::Dispatch(Message);
-        return;
-    }
-    ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
-    Message.Result = TRUE;
-}
-
 void TVarnelView::aWMSetFocus(host::TMessage&) {
     if (FFlat && !ComponentState().Contains(host::csDesigning)) RedrawBorder(nullptr);
 }

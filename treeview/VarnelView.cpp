@@ -25,6 +25,7 @@ TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
 }
 
 TVarnelView::~TVarnelView() {
+    ReleaseLineDC();  // a drag still open
     for (auto* glyph : {&FButtonChecked, &FButtonUnChecked, &FButtonGrayed, &FButtonOptioned, &FButtonUnOptioned,
                         &FButtonCollapsed, &FButtonExpanded, &FButtonNonChild})
         glyph->reset();
@@ -134,6 +135,8 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_NCMOUSEMOVE: WMNCMouseMove(Message); break;
     case WM_NCLBUTTONUP: WMNClButtonUp(Message); break;
     case WM_SETCURSOR: WMSetCursor(Message); break;
+    case WM_CAPTURECHANGED: WMCaptureChanged(Message); break;
+    case WM_LBUTTONUP: WMLButtonUp(Message); break;
     case WM_SETFOCUS: WMSetFocus(Message); break;
     case WM_KILLFOCUS: WMKillFocus(Message); break;
     case host::CN_NOTIFY: CNNotify(Message); break;

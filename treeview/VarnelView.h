@@ -201,6 +201,15 @@ protected:
     void WMNCMouseMove(host::TMessage& Message);
     void WMNClButtonUp(host::TMessage& Message);
     void WMSetCursor(host::TMessage& Message);
+    void WMCaptureChanged(host::TMessage& Message);
+    void MouseMove(host::TShiftState Shift, int X, int Y) override;
+    void WMLButtonUp(host::TMessage& Message);
+    void KeyDown(host::Word& Key, host::TShiftState Shift) override;
+    // The column split's drag line.
+    void AllocateLineDC();
+    void DrawLine();
+    void ReleaseLineDC();
+    void StopSizing();
     void WMSetFocus(host::TMessage& Message);
     void WMKillFocus(host::TMessage& Message);
     void CNNotify(host::TMessage& Message);
@@ -211,6 +220,12 @@ private:
     friend struct VarnelViewTestAccess;
     void AssignGlyph(TBitmap* Glyph, TBitmap* Value);
     int DeriveStateIndex(TTreeNode* Node);
+    bool InSplitZone(const host::TPoint& P) const;
+    int SplitLimit(int X) const;
+    HWND LineWindow() const;
+    void MoveLine(int X);
+    void EndSizing(int X);
+    void CancelSizing();
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
 
     HCURSOR FSizeCursor = nullptr;
@@ -221,6 +236,7 @@ private:
     bool FLineVisible = false;
     int FSplitPos = 0;
     HDC FLineDC = nullptr;
+    HWND FLineWindow = nullptr;  // the window FLineDC belongs to
     bool FFlat = false;
     TTreeOptions FTreeOptions;
     bool FMouseInControl = false;
