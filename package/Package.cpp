@@ -1,5 +1,6 @@
 // Entry points of the package DLL.
 #include "package/Module.h"
+#include "inplace/CheckListBox.h"
 #include "treeview/CanvasUtils.h"
 
 #include <windows.h>
@@ -18,6 +19,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         varnel::PackageInstance = instance;
         // Nothing may unwind into the loader: a failed initialisation fails the load.
         try {
+            varnel::InitializeInplaceModule();
             varnel::InitializeTreeViewModule();
         } catch (...) {
             return FALSE;
@@ -27,7 +29,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
         // Only when the package is unloaded (FreeLibrary). At process exit (reserved set)
         // other threads were stopped wherever they were, possibly inside the module's
         // locks, so the module state is left to the system.
-        if (!reserved) varnel::FinalizeTreeViewModule();
+        if (!reserved) {
+            varnel::FinalizeTreeViewModule();
+            varnel::FinalizeInplaceModule();
+        }
         break;
     default:
         break;

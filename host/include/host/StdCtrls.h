@@ -194,6 +194,11 @@ public:
     explicit TCustomListBox(TComponent* AOwner);
     ~TCustomListBox() override;
     String ClassName() const override;
+    // Declared for subclasses to publish again: BorderStyle, Columns, ExtendedSelect,
+    // ImeMode, ImeName, IntegralHeight, ItemHeight, Items (streamed as Items.Strings),
+    // MultiSelect, Sorted, Style, TabWidth, OnDrawItem, OnMeasureItem.
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
 
     TStrings* Items() const { return FItems.get(); }
     void SetItems(TStrings* value) { FItems->Assign(value); }
