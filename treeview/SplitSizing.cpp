@@ -105,15 +105,6 @@ void TVarnelView::WMCaptureChanged(host::TMessage& Message) {
     host::TCustomTreeView::Dispatch(Message);
 }
 
-void TVarnelView::KeyDown(host::Word& Key, host::TShiftState Shift) {
-    if (FSizing && Key == VK_ESCAPE) {
-        CancelSizing();
-        Key = 0;
-        return;
-    }
-    host::TCustomTreeView::KeyDown(Key, Shift);
-}
-
 void TVarnelView::MouseMove(host::TShiftState Shift, int X, int Y) {
     if (FTreeOptions.Contains(totResizeCols) && FSizing && FLineVisible) MoveLine(X);
     host::TCustomTreeView::MouseMove(Shift, X, Y);
@@ -147,6 +138,14 @@ void TVarnelView::EndSizing(int X) {
     RedrawBorder(nullptr);
     SetCursor(host::crDefault);
     Invalidate();
+}
+
+// Esc during a drag (Keyboard.cpp sends it here first).
+bool TVarnelView::SizingKey(host::Word& Key) {
+    if (!FSizing || Key != VK_ESCAPE) return false;
+    CancelSizing();
+    Key = 0;
+    return true;
 }
 
 void TVarnelView::CancelSizing() {

@@ -1,6 +1,9 @@
 #include "treeview/VarnelView.h"
 
 #include "package/Module.h"
+#include "inplace/InplaceEdit.h"
+
+#include <utility>
 
 namespace varnel {
 
@@ -26,6 +29,8 @@ TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
 
 TVarnelView::~TVarnelView() {
     ReleaseLineDC();  // a drag still open
+    FEditNode = nullptr;
+    delete std::exchange(FInplaceEdit, nullptr);
     for (auto* glyph : {&FButtonChecked, &FButtonUnChecked, &FButtonGrayed, &FButtonOptioned, &FButtonUnOptioned,
                         &FButtonCollapsed, &FButtonExpanded, &FButtonNonChild})
         glyph->reset();
@@ -137,23 +142,17 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_SETCURSOR: WMSetCursor(Message); break;
     case WM_CAPTURECHANGED: WMCaptureChanged(Message); break;
     case WM_LBUTTONUP: WMLButtonUp(Message); break;
+    case WM_LBUTTONDOWN: WMLButtonDown(Message); break;
+    case WM_CHAR: WMChar(Message); break;
+    case WM_GETDLGCODE: WMGetDlgCode(Message); break;
+    case WM_COMMAND: WMCommand(Message); break;
+    case host::CM_WANTSPECIALKEY: CMWantSpecialKey(Message); break;
+    case host::CM_CANCELMODE: CMCancelMode(Message); break;
     case WM_SETFOCUS: WMSetFocus(Message); break;
     case WM_KILLFOCUS: WMKillFocus(Message); break;
     case host::CN_NOTIFY: CNNotify(Message); break;
     default: host::TCustomTreeView::Dispatch(Message);
     }
-}
-
-// The focus handlers grow with in-place editing; for now they keep the frame's hot form
-// in step with the focus.
-void TVarnelView::WMSetFocus(host::TMessage& Message) {
-    host::TCustomTreeView::Dispatch(Message);
-    aWMSetFocus(Message);
-}
-
-void TVarnelView::WMKillFocus(host::TMessage& Message) {
-    host::TCustomTreeView::Dispatch(Message);
-    aWMKillFocus(Message);
 }
 
 }  // namespace varnel

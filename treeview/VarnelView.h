@@ -24,7 +24,7 @@ using host::TShortCut;
 using host::TTreeNode;
 using host::TTreeNodes;
 
-class TVarnelEdit;
+class TCustomInplaceEdit;
 
 // Behaviour switches of the control. Bit n of the 16-bit set stands for ordinal n.
 enum TTreeOption : unsigned char {
@@ -150,6 +150,30 @@ public:
     // Asks the application for a node's value; unassigned, the arguments stay as given.
     void GetEditText(TTreeNode* Node, String& aData, bool& PwdChar, int& MaxLength);
 
+    // ---- editing ----
+    // The application's events for one node.
+    void AValidateNodeData(TTreeNode* Node, const String& aData);
+    void AEditButtonClick(TTreeNode* Node);
+    void AIsReadOnlyNode(TTreeNode* Node, bool& aReadOnly);
+    void AGetPicklist(TTreeNode* Node, TStrings*& aPickList);
+    void AGetEditStyle(TTreeNode* Node, TEditStyle& aEditStyle);
+    // Opens the editor on the selected node unless it is read-only.
+    void ShowEditor();
+    // ShowEditor, then the character typed into the freshly selected value.
+    void ShowEditorChar(host::Char Ch);
+    // Creates the editor on first use, binds it to the selected node and places it over
+    // the value cell while editing is requested.
+    void aUpdateEdit();
+    // Leaves editing: commits what is pending, closes the editor.
+    void aHideEditor();
+    // Commits what is pending, unbinds and hides the editor; editing stays requested.
+    void HideEdit();
+    // Commits the editor's text to the bound node when it changed.
+    void UpdateText();
+    TCustomInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
+    TTreeNode* EditNode() const { return FEditNode; }
+    bool EditorMode() const { return FEditorMode; }
+
     // ---- node states ----
     // The user's toggle of one node, with its events and the full propagation.
     void Toggle(TTreeNode* Node);
@@ -205,6 +229,31 @@ protected:
     void MouseMove(host::TShiftState Shift, int X, int Y) override;
     void WMLButtonUp(host::TMessage& Message);
     void KeyDown(host::Word& Key, host::TShiftState Shift) override;
+    void KeyPress(host::Char& Key) override;
+    void MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
+    void WMChar(host::TMessage& Message);
+    void WMGetDlgCode(host::TMessage& Message);
+    void CMWantSpecialKey(host::TMessage& Message);
+    void WMCommand(host::TMessage& Message);
+    void WMLButtonDown(host::TMessage& Message);
+    void CMCancelMode(host::TMessage& Message);
+    void Delete(TTreeNode* Node) override;
+
+    // The editor's callbacks.
+    void GetEditData(TCustomInplaceEdit* Sender, String& AData, bool& Pwd);
+    void ValidateData(TCustomInplaceEdit* Sender, const String& AData, bool& aCancel);
+    void GetEditstyle(TCustomInplaceEdit* Sender, TEditStyle& aEditstyle);
+    void GetPickList(TCustomInplaceEdit* Sender, TStrings*& aPickList);
+    void GetReadOnly(TCustomInplaceEdit* Sender, bool& aReadOnly);
+    void EditButtonClick(TCustomInplaceEdit* Sender);
+    void HideEditor(TCustomInplaceEdit* Sender);
+    void UpdateData(TCustomInplaceEdit* Sender);
+    void GetClickKey(TCustomInplaceEdit* Sender, Word& aKey, TShiftState& aShift);
+    void UpdateEdit(TCustomInplaceEdit* Sender);
+    void KeyUpParent(host::TObject* Sender, Word& Key, TShiftState Shift);
+    void KeyDownParent(host::TObject* Sender, Word& Key, TShiftState Shift);
+    void KeyPressParent(host::TObject* Sender, host::Char& Key);
+    void DblClickParent(host::TObject* Sender);
     // The column split's drag line.
     void AllocateLineDC();
     void DrawLine();
@@ -226,11 +275,18 @@ private:
     void MoveLine(int X);
     void EndSizing(int X);
     void CancelSizing();
+    bool SizingKey(host::Word& Key);
+    void MoveSelection(TTreeNode* To, Word& Key);
+    TCustomInplaceEdit* CreateEditor();
+    void BindEditor();
+    void PlaceEditor();
+    void RevertEditor();
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
 
     HCURSOR FSizeCursor = nullptr;
-    TVarnelEdit* FInplaceEdit = nullptr;
+    TCustomInplaceEdit* FInplaceEdit = nullptr;  // owned as a component
     TTreeNode* FEditNode = nullptr;
+    String FEditValue;  // the bound node's value as last fetched or committed
     bool FEditorMode = false;
     TShortCut FClickKey = 0;
     bool FLineVisible = false;

@@ -1,0 +1,271 @@
+// The control's side of in-place editing: the one editor it creates on first use, the
+// callbacks it answers for the editor by raising its own per-node events, binding the
+// editor to the selected node and placing it over the value cell, committing and
+// cancelling, and the focus between control and editor.
+//
+// What the user typed reaches OnValidateNodeData exactly once, for the node it was typed
+// on, unless the user cancelled it. The control keeps the value last fetched for the bound
+// node or committed to it (FEditValue): a commit happens only when the editor's text
+// differs from it, so closing an editor in which nothing changed commits nothing, and a
+// second Enter commits nothing new. Esc puts that value back into the editor, so nothing
+// cancelled is committed later. The editor's CancelUpdate flag marks an Esc the editor
+// saw itself; the next commit then reverts instead. A bound node that is deleted takes its
+// binding along (the deletion hook), with nothing committed to it.
+
+#include "treeview/VarnelView.h"
+
+#include "inplace/InplaceEdit.h"
+
+#include "host/Forms.h"
+
+#include <utility>
+
+namespace varnel {
+
+// ---- the application's events for one node --------------------------------------------------
+
+void TVarnelView::AValidateNodeData(TTreeNode* Node, const String& aData) {
+    if (OnValidateNodeData) OnValidateNodeData(Node, aData);
+}
+
+void TVarnelView::AEditButtonClick(TTreeNode* Node) {
+    if (OnEditButtonClick) OnEditButtonClick(Node);
+}
+
+void TVarnelView::AIsReadOnlyNode(TTreeNode* Node, bool& aReadOnly) {
+    if (OnIsReadOnlyNode) OnIsReadOnlyNode(Node, aReadOnly);
+}
+
+void TVarnelView::AGetPicklist(TTreeNode* Node, TStrings*& aPickList) {
+    if (OnGetPicklist) OnGetPicklist(Node, aPickList);
+}
+
+void TVarnelView::AGetEditStyle(TTreeNode* Node, TEditStyle& aEditStyle) {
+    if (OnGetEditStyle) OnGetEditStyle(Node, aEditStyle);
+}
+
+// ---- the editor's callbacks -------------------------------------------------------------------
+
+void TVarnelView::GetEditData(TCustomInplaceEdit*, String& AData, bool& Pwd) {
+    TTreeNode* node = Selected();
+    if (!node) return;
+    int maxLength = 0;  // what comes back is not used
+    GetEditText(node, AData, Pwd, maxLength);
+    if (node == FEditNode) FEditValue = AData;
+}
+
+void TVarnelView::ValidateData(TCustomInplaceEdit*, const String& AData, bool&) {
+    TTreeNode* node = Selected();
+    if (!node) return;
+    // A value the editor hands over itself (a choice from its list) is committed now.
+    if (node == FEditNode) FEditValue = AData;
+    AValidateNodeData(node, AData);
+}
+
+void TVarnelView::GetEditstyle(TCustomInplaceEdit*, TEditStyle& aEditstyle) {
+    if (TTreeNode* node = Selected()) AGetEditStyle(node, aEditstyle);
+}
+
+void TVarnelView::GetPickList(TCustomInplaceEdit*, TStrings*& aPickList) {
+    if (TTreeNode* node = Selected()) AGetPicklist(node, aPickList);
+}
+
+void TVarnelView::GetReadOnly(TCustomInplaceEdit*, bool& aReadOnly) {
+    if (TTreeNode* node = Selected()) AIsReadOnlyNode(node, aReadOnly);
+}
+
+void TVarnelView::EditButtonClick(TCustomInplaceEdit*) {
+    if (TTreeNode* node = Selected()) AEditButtonClick(node);
+}
+
+void TVarnelView::HideEditor(TCustomInplaceEdit*) { aHideEditor(); }
+
+void TVarnelView::UpdateData(TCustomInplaceEdit*) {}
+
+void TVarnelView::GetClickKey(TCustomInplaceEdit*, Word& aKey, TShiftState& aShift) {
+    host::ShortCutToKey(FClickKey, aKey, aShift);
+}
+
+void TVarnelView::UpdateEdit(TCustomInplaceEdit*) { aUpdateEdit(); }
+
+void TVarnelView::KeyUpParent(host::TObject* Sender, Word& Key, TShiftState Shift) {
+    if (OnKeyUp) OnKeyUp(Sender, Key, Shift);
+}
+
+void TVarnelView::KeyDownParent(host::TObject* Sender, Word& Key, TShiftState Shift) {
+    KeyDown(Key, Shift);
+    if (OnKeyDown) OnKeyDown(Sender, Key, Shift);
+}
+
+void TVarnelView::KeyPressParent(host::TObject* Sender, host::Char& Key) {
+    KeyPress(Key);
+    if (OnKeyPress) OnKeyPress(Sender, Key);
+}
+
+void TVarnelView::DblClickParent(host::TObject* Sender) {
+    if (OnDblClick) OnDblClick(Sender);
+}
+
+// ---- editing operations ----------------------------------------------------------------------
+
+TCustomInplaceEdit* TVarnelView::CreateEditor() {
+    auto* editor = new TCustomInplaceEdit(this);
+    editor->OnGetEditData = [this](TCustomInplaceEdit* s, String& d, bool& p) { GetEditData(s, d, p); };
+    editor->OnValidateData = [this](TCustomInplaceEdit* s, const String& d, bool& c) { ValidateData(s, d, c); };
+    editor->OnGetEditstyle = [this](TCustomInplaceEdit* s, TEditStyle& e) { GetEditstyle(s, e); };
+    editor->OnGetPickList = [this](TCustomInplaceEdit* s, TStrings*& l) { GetPickList(s, l); };
+    editor->OnGetReadOnly = [this](TCustomInplaceEdit* s, bool& r) { GetReadOnly(s, r); };
+    editor->OnEditButtonClick = [this](TCustomInplaceEdit* s) { EditButtonClick(s); };
+    editor->OnHideEditor = [this](TCustomInplaceEdit* s) { HideEditor(s); };
+    editor->OnUpdateData = [this](TCustomInplaceEdit* s) { UpdateData(s); };
+    editor->OnGetClickKey = [this](TCustomInplaceEdit* s, Word& k, TShiftState& sh) { GetClickKey(s, k, sh); };
+    editor->OnUpdateEdit = [this](TCustomInplaceEdit* s) { UpdateEdit(s); };
+    editor->OnKeyUpParent = [this](host::TObject* s, Word& k, TShiftState sh) { KeyUpParent(s, k, sh); };
+    editor->OnKeyDownParent = [this](host::TObject* s, Word& k, TShiftState sh) { KeyDownParent(s, k, sh); };
+    editor->OnKeyPressParent = [this](host::TObject* s, host::Char& k) { KeyPressParent(s, k); };
+    editor->OnDblClickParent = [this](host::TObject* s) { DblClickParent(s); };
+    return editor;
+}
+
+void TVarnelView::ShowEditor() {
+    TTreeNode* node = Selected();
+    if (!node) return;
+    bool readOnly = !FTreeOptions.Contains(totEditing);
+    AIsReadOnlyNode(node, readOnly);
+    if (readOnly) return;
+    FEditorMode = true;
+    aUpdateEdit();
+}
+
+void TVarnelView::ShowEditorChar(host::Char Ch) {
+    ShowEditor();
+    // Only into an editor that is open on the selected row: a hidden one keeps nothing.
+    if (FInplaceEdit && FEditorMode && FEditNode && FEditNode == Selected() && FInplaceEdit->Visible())
+        ::PostMessageW(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
+}
+
+void TVarnelView::aUpdateEdit() {
+    if (!FTreeOptions.Contains(totEditing)) return;
+    if (!Selected()) return;
+    if (!FInplaceEdit) {
+        FInplaceEdit = CreateEditor();
+        FInplaceEdit->SetParentControl(this);
+        FInplaceEdit->SetParent(this);
+        BindEditor();
+    } else if (Selected() != FEditNode) {
+        HideEdit();  // commits what the old node has pending
+        if (!FInplaceEdit || !Selected()) return;
+        BindEditor();
+    }
+    if (FEditorMode && FEditNode) PlaceEditor();
+}
+
+void TVarnelView::BindEditor() {
+    FEditNode = Selected();
+    FEditValue.clear();
+    FInplaceEdit->UpdateContents();  // style, read-only state and the value, in this order
+    if (!FEditNode) return;          // a handler deleted the node
+    FInplaceEdit->SetCancelUpdate(false);
+    FInplaceEdit->SelectAll();
+}
+
+void TVarnelView::PlaceEditor() {
+    TRect R = FEditNode->DisplayRect(false);
+    R.Left = FWidthOutline + 2;
+    R.Right -= 2;
+    if (R.Right <= R.Left || R.Bottom <= R.Top) R = TRect{};
+    FInplaceEdit->Move(R);
+}
+
+void TVarnelView::aHideEditor() {
+    FEditorMode = false;
+    HideEdit();
+}
+
+void TVarnelView::HideEdit() {
+    if (!FInplaceEdit) return;
+    struct Unbind {
+        TVarnelView* View;
+        ~Unbind() {
+            View->FEditNode = nullptr;
+            View->FInplaceEdit->SetCancelUpdate(false);
+            View->FInplaceEdit->Hide();
+        }
+    } unbind{this};
+    UpdateText();
+}
+
+void TVarnelView::UpdateText() {
+    if (!FEditNode || !FInplaceEdit) return;
+    if (FInplaceEdit->CancelUpdate()) {
+        FInplaceEdit->SetCancelUpdate(false);
+        RevertEditor();
+        return;
+    }
+    String text = FInplaceEdit->Text();
+    if (text == FEditValue) return;
+    FEditValue = text;
+    AValidateNodeData(FEditNode, text);
+}
+
+// The editor shows the value last fetched or committed again, all of it selected.
+void TVarnelView::RevertEditor() {
+    if (!FInplaceEdit) return;
+    if (FInplaceEdit->Text() != FEditValue) FInplaceEdit->SetText(FEditValue);
+    FInplaceEdit->SetCancelUpdate(false);
+    FInplaceEdit->SelectAll();
+}
+
+// The bound node, or the subtree it lies in, is being deleted: the editor lets go of it
+// with nothing committed and closes.
+void TVarnelView::Delete(TTreeNode* Node) {
+    if (Node == FEditNode && FEditNode) {
+        FEditNode = nullptr;
+        FEditValue.clear();
+        FEditorMode = false;
+        if (FInplaceEdit) {
+            FInplaceEdit->SetCancelUpdate(false);
+            FInplaceEdit->Hide();
+        }
+    }
+    host::TCustomTreeView::Delete(Node);
+}
+
+// ---- messages -------------------------------------------------------------------------------------
+
+void TVarnelView::WMCommand(host::TMessage& Message) {
+    if (FInplaceEdit && FInplaceEdit->HandleAllocated() &&
+        reinterpret_cast<HWND>(Message.LParam) == FInplaceEdit->Handle()) {
+        // A change after an Esc is a new change: it is no longer cancelled.
+        if (HIWORD(Message.WParam) == EN_CHANGE) FInplaceEdit->SetCancelUpdate(false);
+        return;
+    }
+    host::TCustomTreeView::Dispatch(Message);
+}
+
+void TVarnelView::WMSetFocus(host::TMessage& Message) {
+    host::TCustomTreeView::Dispatch(Message);
+    if (FEditorMode && Selected() != FEditNode) {
+        // The selection moved away from the bound node while the focus was elsewhere: what
+        // was typed there still belongs to that node.
+        if (FInplaceEdit) HideEdit();
+        else if (FTreeOptions.Contains(totAlwaysShowEditor)) aUpdateEdit();
+    }
+    aWMSetFocus(Message);
+}
+
+void TVarnelView::WMKillFocus(host::TMessage& Message) {
+    host::TCustomTreeView::Dispatch(Message);
+    const HWND to = reinterpret_cast<HWND>(Message.WParam);
+    if (FInplaceEdit && !(FInplaceEdit->HandleAllocated() && to == FInplaceEdit->Handle())) aHideEditor();
+    aWMKillFocus(Message);
+}
+
+void TVarnelView::WMLButtonDown(host::TMessage& Message) {
+    host::TCustomTreeView::Dispatch(Message);  // the whole click, MouseDown included
+    if (FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<std::int32_t>(::GetMessageTime()));
+}
+
+void TVarnelView::CMCancelMode(host::TMessage& Message) { host::TCustomTreeView::Dispatch(Message); }
+
+}  // namespace varnel

@@ -1,0 +1,42 @@
+// A left press on a row: on the state glyph it toggles the node's state, elsewhere it
+// selects the node; then the editor is opened, kept or closed. (The column split's drag
+// in the header band is in SplitSizing.cpp.)
+
+#include "treeview/VarnelView.h"
+
+#include "inplace/InplaceEdit.h"
+
+namespace varnel {
+
+void TVarnelView::MouseDown(host::TMouseButton Button, TShiftState Shift, int X, int Y) {
+    // No label editing can start from this press.
+    const bool readOnly = ReadOnly();
+    if (!readOnly) SetReadOnly(true);
+    struct Restore {
+        TVarnelView* View;
+        bool ReadOnly;
+        ~Restore() {
+            if (!ReadOnly) View->SetReadOnly(false);
+        }
+    } restore{this, readOnly};
+    host::TCustomTreeView::MouseDown(Button, Shift, X, Y);  // OnMouseDown
+    if (Button != host::mbLeft) return;
+    TTreeNode* node = GetNodeAt(X, Y);
+    if (!node) return;
+    TTreeNodes::Busy busy(Items());
+    const int indent = Indent();
+    const int lo = FTreeOptions.Contains(totShowButtons) ? (node->Level() + 1) * indent : 0;
+    if (FTreeOptions.Contains(totShowLogic) && X >= lo && X <= lo + indent) Toggle(node);
+    else SetSelected(node);
+    if (node->Deleting() || FLineVisible) return;
+    if ((!FEditorMode && X > FWidthOutline) || FTreeOptions.Contains(totAlwaysShowEditor)) {
+        ShowEditor();
+    } else if (!FEditNode) {
+        HideEdit();
+    } else if (FEditNode != Selected()) {
+        // Another row was chosen: what was typed is committed to the row it was typed on.
+        aHideEditor();
+    }
+}
+
+}  // namespace varnel
