@@ -1,0 +1,125 @@
+// One edit of a value as a user makes it, in a tree of 1,000,000 nodes against one of 1,000:
+// F2 on the selected row, three characters typed into the editor, Enter (the commit), then
+// Down to the next row. The keys go through the windows' queues as real input does.
+//
+// The tree: top-level nodes with children each (1,000 x 999 or 40 x 24), collapsed, so the
+// rows on the page are top-level nodes; the edits walk down them, one row per repetition,
+// each committing a new value.
+//
+// Prints
+//   bench edit.roundtrip_1k <us> us
+//   bench edit.roundtrip_1m <us> us
+//   bench edit.roundtrip_1m_vs_1k <ratio> x    at most 1.2: nothing on the path grows with the tree
+#include "host/Forms.h"
+#include "treeview/VarnelView.h"
+
+#include "BenchUtil.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace host;
+using varnel::TVarnelView;
+
+namespace {
+
+constexpr int kRepetitions = 35;
+
+using bench::Median;
+using bench::NowMs;
+using bench::Pump;
+
+void Key(UINT vk) {
+    const HWND to = GetFocus();
+    PostMessageW(to, WM_KEYDOWN, vk, 1);
+    PostMessageW(to, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    Pump();
+}
+
+void Type(wchar_t ch) {
+    PostMessageW(GetFocus(), WM_CHAR, ch, 1);
+    Pump();
+}
+
+struct Tree {
+    TVarnelView* view;
+    std::vector<String> values;
+    int commits = 0;
+
+    Tree(TForm* form, int tops, int children) {
+        view = new TVarnelView(form);
+        view->SetWidthOutline(150);
+        view->OnGetNodeData = [this](TTreeNode* n, String& data, bool&, int&) {
+            const auto i = reinterpret_cast<std::intptr_t>(n->Data());
+            if (i >= 0 && static_cast<std::size_t>(i) < values.size()) data = values[static_cast<std::size_t>(i)];
+        };
+        view->OnValidateNodeData = [this](TTreeNode* n, const String& data) {
+            const auto i = reinterpret_cast<std::intptr_t>(n->Data());
+            if (i >= 0 && static_cast<std::size_t>(i) < values.size()) values[static_cast<std::size_t>(i)] = data;
+            ++commits;
+        };
+        TTreeNodes* items = view->Items();
+        items->BeginUpdate();
+        std::vector<TTreeNode*> topNodes;
+        for (int t = 0; t < tops; ++t) {
+            topNodes.push_back(items->AddChildObject(nullptr, L"Node " + std::to_wstring(t),
+                                                     reinterpret_cast<void*>(static_cast<std::intptr_t>(t))));
+            values.push_back(L"value " + std::to_wstring(t));
+        }
+        for (int t = 0; t < tops; ++t)
+            for (int c = 0; c < children; ++c) items->AddChildObject(topNodes[static_cast<std::size_t>(t)], L"Child", nullptr);
+        items->EndUpdate();
+        view->SetParent(form);
+        view->SetBounds(8, 8, 400, 500);
+        view->HandleNeeded();
+        view->SetSelected(items->GetFirstNode());
+        view->SetFocus();
+        Pump();
+    }
+
+    // Median microseconds of one round: F2, three characters, Enter, Down.
+    double RoundTripUs() {
+        std::vector<double> runs, f2, ty, en, dn;
+        for (int r = 0; r < kRepetitions; ++r) {
+            const double t0 = NowMs();
+            Key(VK_F2);
+            const double t1 = NowMs();
+            for (wchar_t ch : {L'a', L'b', static_cast<wchar_t>(L'A' + r)}) Type(ch);
+            const double t2 = NowMs();
+            Key(VK_RETURN);
+            const double t3 = NowMs();
+            Key(VK_DOWN);
+            const double t4 = NowMs();
+            runs.push_back((t4 - t0) * 1000.0);
+            f2.push_back(t1 - t0); ty.push_back(t2 - t1); en.push_back(t3 - t2); dn.push_back(t4 - t3);
+        }
+        std::printf("info edit.steps f2 %.2f, typing %.2f, enter %.2f, down %.2f ms\n", Median(f2), Median(ty), Median(en), Median(dn));
+        return Median(runs);
+    }
+};
+
+}  // namespace
+
+int main() {
+    auto* form = new TForm(nullptr);
+    form->SetBounds(0, 0, 440, 560);
+    form->Show();
+    Pump();
+    auto* small = new Tree(form, 40, 24);
+    const double smallUs = small->RoundTripUs();
+    const int smallCommits = small->commits;
+    small->view->SetVisible(false);
+    // The large tree stays until the process ends: Wine's control takes minutes to destroy
+    // a million items.
+    auto* large = new Tree(form, 1000, 999);
+    const double largeUs = large->RoundTripUs();
+    std::printf("info edit.commits %d and %d of %d each\n", smallCommits, large->commits, kRepetitions);
+    std::printf("bench edit.roundtrip_1k %.0f us\n", smallUs);
+    std::printf("bench edit.roundtrip_1m %.0f us\n", largeUs);
+    std::printf("bench edit.roundtrip_1m_vs_1k %.2f x\n", largeUs / smallUs);
+    std::fflush(stdout);
+    ExitProcess(0);
+}
