@@ -13,27 +13,6 @@ namespace varnel {
 
 namespace {
 
-// The window's device context (GetWindowDC) for one scope; counted with the library's
-// other GDI owners so that the leak checks see it.
-class WindowDC {
-public:
-    explicit WindowDC(HWND window) noexcept : FWindow(window), FDC(::GetWindowDC(window)) {
-        if (FDC) host::gdi::Track(+1);
-    }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    ~WindowDC() {
-        if (!FDC) return;
-        ::ReleaseDC(FWindow, FDC);
-        host::gdi::Track(-1);
-    }
-    HDC Get() const noexcept { return FDC; }
-
-private:
-    HWND FWindow;
-    HDC FDC;
-};
-
 // Takes the clip region off the context again at the end of the scope, so the cached
 // window DC goes back unclipped.
 class ClipReset {
@@ -136,7 +115,7 @@ void TVarnelView::WMSize(host::TMessage& Message) {
 void TVarnelView::RedrawBorder(HRGN Rgn) {
     HWND window = WindowHandle();
     if (!window) return;
-    WindowDC windowDC(window);
+    const host::gdi::WindowDC windowDC = host::gdi::WindowDC::Whole(window);
     HDC dc = windowDC.Get();
     if (!dc) return;
     // The system's cached colour brushes: neither created nor deleted here.
