@@ -44,7 +44,7 @@ ContextObjects::ContextObjects(HDC dc) noexcept
     : FFont(::GetCurrentObject(dc, OBJ_FONT)), FPen(::GetCurrentObject(dc, OBJ_PEN)),
       FBrush(::GetCurrentObject(dc, OBJ_BRUSH)), FBitmap(::GetCurrentObject(dc, OBJ_BITMAP)) {}
 
-void ContextObjects::Restore(HDC dc) noexcept {
+void ContextObjects::Restore(HDC dc) const noexcept {
     struct Own {
         UINT Type;
         HGDIOBJ Object;

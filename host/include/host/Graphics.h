@@ -100,7 +100,7 @@ class HOST_API ContextObjects {
 public:
     ContextObjects() noexcept = default;
     explicit ContextObjects(HDC dc) noexcept;
-    void Restore(HDC dc) noexcept;
+    void Restore(HDC dc) const noexcept;
 
 private:
     HGDIOBJ FFont = nullptr;
