@@ -8,7 +8,10 @@
 //   draws on that canvas;
 // - the host's canvas registry lock, under which a canvas takes and gives back contexts
 //   (its hooks below run under it);
-// - the canvas list (ControlCanvasList) has the lock of its TThreadList;
+// - the module's state lock, held shared while a canvas uses the list, so the module's
+//   finalisation cannot delete the list under it;
+// - the canvas list (ControlCanvasList) has the lock of its TThreadList; nothing that
+//   holds it takes a context;
 // - CanvasCountLock guards the lock counts of all canvases: it is the host canvas's count
 //   lock, one lock for every canvas however it is locked, and it lives as long as the
 //   host library, so the module's unload cannot take it away from a canvas.

@@ -270,7 +270,6 @@ void TWinControl::ApplyBorderStyle(TCreateParams& Params, TBorderStyle Style) co
     }
 }
 
-
 void TWinControl::UpdateShowing() {
     // Shown when visible (or being designed) and on a parent that is shown.
     const bool show = (Visible() || (ComponentState().Contains(csDesigning) && !ControlStyle().Contains(csNoDesignVisible))) &&
@@ -942,10 +941,11 @@ void TControlCanvas::CreateHandle() {
         if (!FContext) {
             ContextWanted();
             HWND window = nullptr;
-            HDC dc = GetDeviceContext(FControl, window);
-            FContext = gdi::WindowDC(window, dc);
-            FBoundControl = owner;
+            HDC raw = GetDeviceContext(FControl, window);
+            gdi::WindowDC dc(window, raw);  // given back if the window cannot list the canvas
             owner->FCanvases.push_back(this);
+            FBoundControl = owner;
+            FContext = std::move(dc);
             try {
                 ContextTaken();
             } catch (...) {

@@ -606,4 +606,46 @@ TEST(TreeViewModule, OnlyTheLastFinalisationDeletesTheState) {
     EXPECT_EQ(ControlCanvasList(), nullptr);
 }
 
+TEST(TreeViewModule, CanvasesGoOnAcrossTheModulesUnload) {
+    ModuleCountRestorer restore;
+    TTestWindow window(false);
+    window.SetBounds(40, 40, 20, 20);
+    TControlCanvas cached, held;
+    for (TControlCanvas* canvas : {&cached, &held}) {
+        canvas->SetControl(&window);
+        canvas->FillRect(host::TRect{0, 0, 2, 2});
+    }
+    ASSERT_EQ(CachedCanvases().size(), 2u);
+    std::promise<void> locked, release;
+    std::thread holder([&] {
+        host::TCanvas* base = &held;
+        base->Lock();
+        locked.set_value();
+        release.get_future().wait();
+        base->Unlock();
+    });
+    locked.get_future().wait();
+
+    // The package goes while one canvas is held and another keeps a context.
+    while (varnel::TreeViewModuleInitCount() > 0) varnel::FinalizeTreeViewModule();
+    ASSERT_EQ(ControlCanvasList(), nullptr);
+    EXPECT_FALSE(held.TryLock()) << "the lock counts are decided as before the unload";
+    cached.FreeHandle();
+    EXPECT_EQ(cached.DeviceContext(), nullptr);
+    cached.FillRect(host::TRect{0, 0, 2, 2});  // without the module: kept, outside any cache
+    EXPECT_NE(cached.DeviceContext(), nullptr);
+
+    varnel::InitializeTreeViewModule();
+    EXPECT_TRUE(CachedCanvases().empty()) << "the new cache knows none of the old contexts";
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(held.TryLock());
+    held.Unlock();
+    for (TControlCanvas* canvas : {&cached, &held}) canvas->FreeHandle();
+    held.FillRect(host::TRect{0, 0, 2, 2});
+    EXPECT_EQ(CachedCanvases(), std::vector<void*>{&held});
+    held.FreeHandle();
+    EXPECT_TRUE(CachedCanvases().empty());
+}
+
 }  // namespace
