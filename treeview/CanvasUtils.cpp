@@ -1,16 +1,16 @@
+// The module's cache of device contexts (at most four canvases keep one before the oldest
+// unlocked one gives its context back), the guarded list behind it, and the counted
+// initialisation of the module's state.
 #include "treeview/CanvasUtils.h"
 
 #include "host/SyncObjs.h"
 #include "host/SysUtils.h"
 
-#include <atomic>
 #include <utility>
 
 namespace varnel {
 
-using host::TControl;
 using host::TList;
-using host::TWinControl;
 
 namespace {
 
@@ -18,68 +18,44 @@ namespace {
 // context back.
 constexpr int CanvasListCacheSize = 4;
 
-const wchar_t* const SWindowDCError = L"Error creating window device context";
-const wchar_t* const SParentRequired = L"Control '%s' has no parent window";
-
 // ---- module state ----
 // gModuleLock orders initialisation and finalisation (statically initialised, so it
-// works from DllMain before anything else of the module has run).
+// works from DllMain before anything else of the module has run); the canvases hold it
+// shared while they use the list, so finalisation cannot delete it under them.
 SRWLOCK gModuleLock = SRWLOCK_INIT;
 int gInitCount = 0;
-CRITICAL_SECTION gCanvasCountLock;
-std::atomic<bool> gCanvasCountLockValid{false};
-std::atomic<TThreadList*> gControlCanvasList{nullptr};
+TThreadList* gControlCanvasList = nullptr;
 
-using host::CriticalSectionGuard;
+// Holds the module's state against finalisation for one scope. Re-entrant for its
+// thread: a canvas making room gives back another canvas's context, which leaves the
+// list too, and a shared SRW lock must not be taken twice.
+thread_local int tStateUses = 0;
 
-// Holds CanvasCountLock for one scope. Canvases that outlive the module (static ones
-// destroyed after the package's finalisation) go on without it.
-class CountLockGuard {
+class ModuleStateUse {
 public:
-    CountLockGuard() noexcept : FHeld(gCanvasCountLockValid.load(std::memory_order_acquire)) {
-        if (FHeld) EnterCriticalSection(&gCanvasCountLock);
+    ModuleStateUse() noexcept {
+        if (tStateUses++ == 0) AcquireSRWLockShared(&gModuleLock);
     }
-    CountLockGuard(const CountLockGuard&) = delete;
-    CountLockGuard& operator=(const CountLockGuard&) = delete;
-    ~CountLockGuard() {
-        if (FHeld) LeaveCriticalSection(&gCanvasCountLock);
+    ModuleStateUse(const ModuleStateUse&) = delete;
+    ModuleStateUse& operator=(const ModuleStateUse&) = delete;
+    ~ModuleStateUse() {
+        if (--tStateUses == 0) ReleaseSRWLockShared(&gModuleLock);
     }
-
-private:
-    bool FHeld;
-};
-
-// A context of a window, released against that window unless it is handed on.
-class WindowDC {
-public:
-    WindowDC(HWND window, HDC dc) noexcept : FWindow(window), FDC(dc) {}
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    ~WindowDC() {
-        if (FDC) ::ReleaseDC(FWindow, FDC);
-    }
-    HDC Release() noexcept { return std::exchange(FDC, nullptr); }
-
-private:
-    HWND FWindow;
-    HDC FDC;
+    // nullptr while the module is not initialised (a canvas drawing after the package's
+    // finalisation keeps its context all the same, just outside the cache).
+    TThreadList* List() const noexcept { return gControlCanvasList; }
 };
 
 // Makes room in the cache: the oldest canvas that nobody holds gives its context back.
 // Runs under the list lock, which FreeHandle takes again to leave the list. A canvas is
 // taken only through TryLock, so the list lock never waits for a canvas lock.
-void FreeCanvasDeviceContext() {
-    TThreadList* list = gControlCanvasList.load(std::memory_order_acquire);
-    if (!list) return;
-    TThreadListLock guard(*list);
+void FreeCanvasDeviceContext(TThreadList& list) {
+    TThreadListLock guard(list);
     TList* items = guard.List();
     for (int i = 0; i < items->Count(); ++i) {
         auto* canvas = static_cast<TControlCanvas*>(items->Items(i));
         if (!canvas->TryLock()) continue;
-        struct Unlocker {
-            TControlCanvas* Canvas;
-            ~Unlocker() { Canvas->Unlock(); }
-        } unlocker{canvas};
+        host::ScopeExit unlock([canvas] { canvas->Unlock(); });
         canvas->FreeHandle();
         break;
     }
@@ -87,25 +63,13 @@ void FreeCanvasDeviceContext() {
 
 }  // namespace
 
-void ReleaseWindowCanvases(HWND Window) {
-    TThreadList* list = gControlCanvasList.load(std::memory_order_acquire);
-    if (!list || !Window) return;
-    TThreadListLock guard(*list);
-    TList* items = guard.List();
-    // FreeHandle takes the canvas out of the list, so the walk goes from the end.
-    for (int i = items->Count() - 1; i >= 0; --i) {
-        auto* canvas = static_cast<TControlCanvas*>(items->Items(i));
-        if (canvas->DeviceWindow() == Window) canvas->FreeHandle();
-    }
-}
-
 // ---- TThreadList ------------------------------------------------------------------------
 
 TThreadList::TThreadList() : FList(std::make_unique<TList>()) { InitializeCriticalSection(&FLock); }
 
 TThreadList::~TThreadList() {
     {
-        CriticalSectionGuard guard(FLock);
+        host::CriticalSectionGuard guard(FLock);
         FList.reset();
     }
     DeleteCriticalSection(&FLock);
@@ -114,17 +78,17 @@ TThreadList::~TThreadList() {
 String TThreadList::ClassName() const { return L"TThreadList"; }
 
 void TThreadList::Add(void* Item) {
-    CriticalSectionGuard guard(FLock);
+    host::CriticalSectionGuard guard(FLock);
     if (FList->IndexOf(Item) < 0) FList->Add(Item);
 }
 
 void TThreadList::Clear() {
-    CriticalSectionGuard guard(FLock);
+    host::CriticalSectionGuard guard(FLock);
     FList->Clear();
 }
 
 void TThreadList::Remove(void* Item) {
-    CriticalSectionGuard guard(FLock);
+    host::CriticalSectionGuard guard(FLock);
     FList->Remove(Item);
 }
 
@@ -137,123 +101,54 @@ void TThreadList::UnlockList() { LeaveCriticalSection(&FLock); }
 
 // ---- TControlCanvas ---------------------------------------------------------------------
 
+// The context goes while this class's hooks still run, so the canvas leaves the cache.
 TControlCanvas::~TControlCanvas() { FreeHandle(); }
 
 String TControlCanvas::ClassName() const { return L"TControlCanvas"; }
 
-void TControlCanvas::SetControl(TControl* Value) {
-    if (Value == FControl) return;
-    FreeHandle();
-    FControl = Value;
+void TControlCanvas::ContextWanted() {
+    ModuleStateUse state;
+    TThreadList* list = state.List();
+    if (!list) return;
+    TThreadListLock guard(*list);
+    if (guard.List()->Count() >= CanvasListCacheSize) FreeCanvasDeviceContext(*list);
 }
 
-void TControlCanvas::CreateHandle() {
-    if (!FControl) {
-        TCanvas::CreateHandle();
-        return;
-    }
-    if (!FDeviceContext) {
-        HWND window = nullptr;
-        if (TThreadList* list = gControlCanvasList.load(std::memory_order_acquire)) {
-            TThreadListLock guard(*list);
-            if (guard.List()->Count() >= CanvasListCacheSize) FreeCanvasDeviceContext();
-            HDC h = GetDeviceContext(FControl, window);
-            WindowDC dc(window, h);  // given back if the list cannot take the canvas
-            list->Add(this);
-            FDeviceContext = dc.Release();
-        } else {
-            // Without the module (a canvas drawing after the package's finalisation) the
-            // context is kept all the same, just outside the cache.
-            FDeviceContext = GetDeviceContext(FControl, window);
-        }
-        FWindowHandle = window;
-    }
-    SetHandle(FDeviceContext);
+void TControlCanvas::ContextTaken() {
+    ModuleStateUse state;
+    if (TThreadList* list = state.List()) list->Add(this);
 }
 
-void TControlCanvas::FreeHandle() {
-    if (!FDeviceContext) return;
-    SetHandle(nullptr);
-    if (TThreadList* list = gControlCanvasList.load(std::memory_order_acquire)) list->Remove(this);
-    ::ReleaseDC(FWindowHandle, FDeviceContext);
-    FDeviceContext = nullptr;
-    FWindowHandle = nullptr;
-}
-
-HDC TControlCanvas::GetDeviceContext(TControl* Control, HWND& WindowHandle) {
-    if (auto* window = dynamic_cast<TWinControl*>(Control)) {
-        HWND h = window->Handle();
-        HDC dc = window->ComponentState().Contains(host::csDesigning)
-                     ? ::GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS)
-                     : ::GetDC(h);
-        if (!dc) throw host::EOutOfResources(SWindowDCError);
-        WindowHandle = h;
-        return dc;
-    }
-    TWinControl* parent = Control->Parent();
-    if (!parent) throw host::EInvalidOperation(host::Format(SParentRequired, {Control->Name()}));
-    HDC dc = GetDeviceContext(parent, WindowHandle);
-    ::SetViewportOrgEx(dc, Control->Left(), Control->Top(), nullptr);
-    ::IntersectClipRect(dc, 0, 0, Control->Width(), Control->Height());
-    return dc;
-}
-
-void TControlCanvas::Lock() {
-    {
-        CountLockGuard guard;
-        ++CanvasLockCount();
-    }
-    EnterCriticalSection(&CanvasLock());
-}
-
-void TControlCanvas::Unlock() {
-    LeaveCriticalSection(&CanvasLock());
-    CountLockGuard guard;
-    --CanvasLockCount();
-}
-
-bool TControlCanvas::TryLock() {
-    CountLockGuard guard;
-    if (CanvasLockCount().load() != 0) return false;
-    Lock();  // cannot wait: nobody holds this canvas or waits for it
-    return true;
+void TControlCanvas::ContextReleasing() {
+    ModuleStateUse state;
+    if (TThreadList* list = state.List()) list->Remove(this);
 }
 
 // ---- module -----------------------------------------------------------------------------
 
 void InitializeTreeViewModule() {
     AcquireSRWLockExclusive(&gModuleLock);
-    struct Release {
-        ~Release() { ReleaseSRWLockExclusive(&gModuleLock); }
-    } release;
-    if (gInitCount == 0) {
-        auto list = std::make_unique<TThreadList>();  // may throw: nothing is counted then
-        InitializeCriticalSection(&gCanvasCountLock);
-        gCanvasCountLockValid.store(true, std::memory_order_release);
-        gControlCanvasList.store(list.release(), std::memory_order_release);
-    }
+    host::ScopeExit release([] { ReleaseSRWLockExclusive(&gModuleLock); });
+    if (gInitCount == 0) gControlCanvasList = new TThreadList;  // may throw: nothing is counted then
     ++gInitCount;
 }
 
 void FinalizeTreeViewModule() {
     AcquireSRWLockExclusive(&gModuleLock);
-    struct Release {
-        ~Release() { ReleaseSRWLockExclusive(&gModuleLock); }
-    } release;
+    host::ScopeExit release([] { ReleaseSRWLockExclusive(&gModuleLock); });
     if (gInitCount == 0) return;
     if (--gInitCount != 0) return;
-    delete gControlCanvasList.exchange(nullptr, std::memory_order_acq_rel);
-    gCanvasCountLockValid.store(false, std::memory_order_release);
-    DeleteCriticalSection(&gCanvasCountLock);
+    delete std::exchange(gControlCanvasList, nullptr);
 }
 
 int TreeViewModuleInitCount() {
-    AcquireSRWLockShared(&gModuleLock);
-    const int count = gInitCount;
-    ReleaseSRWLockShared(&gModuleLock);
-    return count;
+    ModuleStateUse state;
+    return gInitCount;
 }
 
-TThreadList* ControlCanvasList() { return gControlCanvasList.load(std::memory_order_acquire); }
+TThreadList* ControlCanvasList() {
+    ModuleStateUse state;
+    return state.List();
+}
 
 }  // namespace varnel

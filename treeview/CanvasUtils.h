@@ -3,14 +3,22 @@
 // small, locked cache of device contexts with every other such canvas, a list guarded
 // by a lock, and the module-wide state behind them.
 //
-// Locks, and who may wait for whom:
-// - each canvas has its own lock (the base canvas's critical section), held by a thread
-//   while it draws on that canvas;
-// - the canvas list (ControlCanvasList) has the lock of its TThreadList;
-// - CanvasCountLock guards the lock counts of all canvases.
-// A thread holding a canvas lock may take the list lock (its canvas needs a context).
-// The holder of the list lock never waits for a canvas lock: it takes only a canvas whose
-// count is 0, deciding and taking under CanvasCountLock. All three are re-entrant.
+// Locks, and who may wait for whom, in the order they are taken:
+// - each canvas has its own lock (the base canvas's Lock), held by a thread while it
+//   draws on that canvas;
+// - the host's canvas registry lock, under which a canvas takes and gives back contexts
+//   (its hooks below run under it);
+// - the module's state lock, held shared while a canvas uses the list, so the module's
+//   finalisation cannot delete the list under it;
+// - the canvas list (ControlCanvasList) has the lock of its TThreadList; nothing that
+//   holds it takes a context;
+// - CanvasCountLock guards the lock counts of all canvases: it is the host canvas's count
+//   lock, one lock for every canvas however it is locked, and it lives as long as the
+//   host library, so the module's unload cannot take it away from a canvas.
+// A thread holding a canvas lock may take the locks after it (its canvas needs a
+// context). The holder of the registry or the list lock never waits for a canvas lock:
+// it takes only a canvas whose count is 0, deciding and taking under CanvasCountLock
+// (TryLock). All of them are re-entrant.
 
 #include "package/Config.h"
 
@@ -59,59 +67,29 @@ private:
     host::TList* FList;
 };
 
-// A canvas bound to a control. When it is asked to draw and has no context, it takes
-// one of the control's window (or of its parent's window, moved and clipped to the
-// control, for a control without a window of its own) and keeps it in the module's
-// cache until FreeHandle, SetControl with another control, its destruction, or until
-// another canvas needs the place: at most 4 canvases keep a context before the oldest
-// unlocked one gives its context back.
-//
-// Lock, Unlock and TryLock hide the base canvas's: they guard the lock count with the
-// module's CanvasCountLock, so call them through a TControlCanvas.
-class VARNEL_API TControlCanvas : public host::TCanvas {
+// A canvas bound to a control (the host's TControlCanvas: the context of the control's
+// window, or of its parent's window moved and clipped to the control, kept until
+// FreeHandle, SetControl with another control, its destruction or the teardown of that
+// window) whose context is kept in the module's cache: at most 4 canvases keep a context
+// before the oldest unlocked one gives its context back. GetDeviceContext, Lock, Unlock
+// and TryLock are the host canvas's.
+class VARNEL_API TControlCanvas : public host::TControlCanvas {
 public:
     TControlCanvas() = default;
     ~TControlCanvas() override;
     String ClassName() const override;
 
-    host::TControl* Control() const noexcept { return FControl; }
-    // Another control: the context of the old one is let go first.
-    void SetControl(host::TControl* Value);
-    // Gives the context taken in CreateHandle back to its window and leaves the cache.
-    void FreeHandle();
-
-    // A context for drawing on Control, and in WindowHandle the window it belongs to
-    // (the caller releases it with ReleaseDC against that window). A windowed control
-    // gives a context of its own window (GetDCEx with DCX_CACHE | DCX_CLIPSIBLINGS
-    // while it is being designed, else GetDC); raises EOutOfResources when none comes.
-    // Any other control gives its parent's context with the viewport origin at the
-    // control's (Left, Top) and the clip region cut to its size; raises
-    // EInvalidOperation "Control '%s' has no parent window" without a parent.
-    static HDC GetDeviceContext(host::TControl* Control, HWND& WindowHandle);
-
-    // Re-entrant lock for drawing from several threads. TryLock takes the lock only
-    // when nobody holds or waits for it, and returns false at once otherwise.
-    void Lock();
-    void Unlock();
-    bool TryLock();
-
-    // The context this canvas took and keeps in the cache (0 when none), and its window.
-    HDC DeviceContext() const noexcept { return FDeviceContext; }
-    HWND DeviceWindow() const noexcept { return FWindowHandle; }
-
 protected:
-    void CreateHandle() override;
-
-private:
-    host::TControl* FControl = nullptr;
-    HDC FDeviceContext = nullptr;
-    HWND FWindowHandle = nullptr;
+    // Makes room in the cache, joins it, leaves it.
+    void ContextWanted() override;
+    void ContextTaken() override;
+    void ContextReleasing() override;
 };
 
 // ---- module state -----------------------------------------------------------------------
 
-// Counted initialisation of the module: the first creates CanvasCountLock and
-// ControlCanvasList, the matching last finalisation deletes them; finalising more often
+// Counted initialisation of the module: the first creates ControlCanvasList, the matching
+// last finalisation deletes it (waiting for the canvases using it); finalising more often
 // than initialising does nothing. The package DLL calls them when it is loaded and
 // unloaded. Safe to call from several threads and from DllMain.
 VARNEL_API void InitializeTreeViewModule();
@@ -121,11 +99,6 @@ VARNEL_API int TreeViewModuleInitCount();
 // Every TControlCanvas that holds a context of its own, oldest first; nullptr while the
 // module is not initialised.
 VARNEL_API TThreadList* ControlCanvasList();
-
-// Gives back the device contexts that the cached canvases hold of a window. A control
-// whose window goes (DestroyWnd, RecreateWnd) calls it, so no canvas keeps drawing on the
-// context of a window that no longer exists.
-VARNEL_API void ReleaseWindowCanvases(HWND Window);
 
 // Initialises the module for one scope (for code that runs without the package's loader).
 class TTreeViewModuleScope {

@@ -7,64 +7,10 @@
 #include "treeview/VarnelView.h"
 
 #include <optional>
-#include <utility>
 
 namespace varnel {
 
 namespace {
-
-// The window's device context (GetWindowDC) for one scope; counted with the library's
-// other GDI owners so that the leak checks see it.
-class WindowDC {
-public:
-    explicit WindowDC(HWND window) noexcept : FWindow(window), FDC(::GetWindowDC(window)) {
-        if (FDC) host::gdi::Track(+1);
-    }
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    ~WindowDC() {
-        if (!FDC) return;
-        ::ReleaseDC(FWindow, FDC);
-        host::gdi::Track(-1);
-    }
-    HDC Get() const noexcept { return FDC; }
-
-private:
-    HWND FWindow;
-    HDC FDC;
-};
-
-// Takes the clip region off the context again at the end of the scope, so the cached
-// window DC goes back unclipped.
-class ClipReset {
-public:
-    explicit ClipReset(HDC dc) noexcept : FDC(dc) {}
-    ClipReset(const ClipReset&) = delete;
-    ClipReset& operator=(const ClipReset&) = delete;
-    ~ClipReset() {
-        if (FActive) ::SelectClipRgn(FDC, nullptr);
-    }
-    void Arm() noexcept { FActive = true; }
-
-private:
-    HDC FDC;
-    bool FActive = false;
-};
-
-// Sets a background mode for one scope and puts the previous one back.
-class BkModeGuard {
-public:
-    BkModeGuard(HDC dc, int mode) noexcept : FDC(dc), FOld(::SetBkMode(dc, mode)) {}
-    BkModeGuard(const BkModeGuard&) = delete;
-    BkModeGuard& operator=(const BkModeGuard&) = delete;
-    ~BkModeGuard() {
-        if (FOld) ::SetBkMode(FDC, FOld);
-    }
-
-private:
-    HDC FDC;
-    int FOld;
-};
 
 // DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, left-aligned.
 constexpr UINT kCaptionFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
@@ -136,7 +82,7 @@ void TVarnelView::WMSize(host::TMessage& Message) {
 void TVarnelView::RedrawBorder(HRGN Rgn) {
     HWND window = WindowHandle();
     if (!window) return;
-    WindowDC windowDC(window);
+    const host::gdi::WindowDC windowDC = host::gdi::WindowDC::Whole(window);
     HDC dc = windowDC.Get();
     if (!dc) return;
     // The system's cached colour brushes: neither created nor deleted here.
@@ -149,10 +95,13 @@ void TVarnelView::RedrawBorder(HRGN Rgn) {
     const int height = bounds.bottom - bounds.top;
 
     // Clip to the update region of a WM_NCPAINT, which comes in screen coordinates (1:
-    // the whole window, which SelectClipRgn refuses as no region).
-    ClipReset clipReset(dc);
-    if (FFlat && Rgn) {
-        clipReset.Arm();
+    // the whole window, which SelectClipRgn refuses as no region). The clip goes again at
+    // the end, so the cached window DC goes back unclipped.
+    const bool clipped = FFlat && Rgn;
+    host::ScopeExit unclip([dc, clipped] {
+        if (clipped) ::SelectClipRgn(dc, nullptr);
+    });
+    if (clipped) {
         if (::SelectClipRgn(dc, Rgn) == ERROR) {
             host::gdi::Region whole(::CreateRectRgnIndirect(&bounds));
             ::SelectClipRgn(dc, whole.Get());
@@ -161,7 +110,10 @@ void TVarnelView::RedrawBorder(HRGN Rgn) {
     }
 
     if (FShowHeaders) {
-        BkModeGuard transparent(dc, TRANSPARENT);
+        const int oldMode = ::SetBkMode(dc, TRANSPARENT);
+        host::ScopeExit bkMode([dc, oldMode] {
+            if (oldMode) ::SetBkMode(dc, oldMode);
+        });
         std::optional<host::gdi::Selection> font;
         if (HFONT handle = Canvas()->Font()->Handle()) font.emplace(dc, handle);
         // One cell over the outline column and one over the value column, or a single

@@ -2,6 +2,7 @@
 
 #include "ControlsInternal.h"
 #include "host/Forms.h"
+#include "host/SyncObjs.h"
 
 #include <algorithm>
 
@@ -267,10 +268,6 @@ void TWinControl::ApplyBorderStyle(TCreateParams& Params, TBorderStyle Style) co
     } else {
         Params.Style |= WS_BORDER;
     }
-}
-
-void TWinControl::FreeDeviceContexts() {
-    while (!FCanvases.empty()) FCanvases.back()->FreeHandle();
 }
 
 void TWinControl::UpdateShowing() {
@@ -649,14 +646,8 @@ void TWinControl::PaintHandler(TMessage& Message) {
         PaintWindow(dc);
         return;
     }
-    struct Paint {
-        HWND Window;
-        PAINTSTRUCT PS{};
-        HDC DC;
-        explicit Paint(HWND w) : Window(w), DC(::BeginPaint(w, &PS)) {}
-        ~Paint() { ::EndPaint(Window, &PS); }
-    } paint(FHandle);
-    if (paint.DC) PaintWindow(paint.DC);
+    gdi::PaintDC paint(FHandle);
+    if (paint.Get()) PaintWindow(paint.Get());
 }
 
 void TWinControl::PaintWindow(HDC DC) {
@@ -887,6 +878,29 @@ void TWinControl::CMInvalidate(TMessage&) { Invalidate(); }
 
 // ---- TControlCanvas ----------------------------------------------------------------------------
 
+namespace {
+
+// Guards which canvas holds a context of which window: the window lists of the controls
+// and the contexts of their canvases. Taken after a canvas lock and before the lock of a
+// subclass's cache; its holder never waits for a canvas lock (TryLock only).
+CRITICAL_SECTION& CanvasRegistryLock() {
+    static struct Lock {
+        CRITICAL_SECTION CS;
+        Lock() { InitializeCriticalSection(&CS); }
+        ~Lock() { DeleteCriticalSection(&CS); }
+    } lock;
+    return lock.CS;
+}
+
+// The control whose window a canvas of Control draws on: the control itself, or its
+// parent for a control without a window of its own (nullptr without a parent).
+TWinControl* WindowControlOf(TControl* Control) {
+    if (auto* window = dynamic_cast<TWinControl*>(Control)) return window;
+    return Control->Parent();
+}
+
+}  // namespace
+
 TControlCanvas::~TControlCanvas() { FreeHandle(); }
 
 String TControlCanvas::ClassName() const { return L"TControlCanvas"; }
@@ -897,45 +911,100 @@ void TControlCanvas::SetControl(TControl* value) {
     FControl = value;
 }
 
+HDC TControlCanvas::GetDeviceContext(TControl* Control, HWND& WindowHandle) {
+    if (auto* window = dynamic_cast<TWinControl*>(Control)) {
+        HWND h = window->Handle();
+        HDC dc = window->ComponentState().Contains(csDesigning) ? ::GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS)
+                                                                : ::GetDC(h);
+        if (!dc) throw EOutOfResources(L"Error creating window device context");
+        WindowHandle = h;
+        return dc;
+    }
+    TWinControl* parent = Control->Parent();
+    if (!parent) throw EInvalidOperation(Format(L"Control '%s' has no parent window", {Control->Name()}));
+    HDC dc = GetDeviceContext(parent, WindowHandle);
+    ::SetViewportOrgEx(dc, Control->Left(), Control->Top(), nullptr);
+    ::IntersectClipRect(dc, 0, 0, Control->Width(), Control->Height());
+    return dc;
+}
+
 void TControlCanvas::CreateHandle() {
     if (!FControl) {
         TCanvas::CreateHandle();
         return;
     }
-    if (!FDeviceContext) {
-        auto* window = dynamic_cast<TWinControl*>(FControl);
-        const bool child = window == nullptr;
-        if (child) {
-            window = FControl->Parent();
-            if (!window) throw EInvalidOperation(Format(L"Control '%s' has no parent window", {FControl->Name()}));
+    if (!FContext) {
+        // The window is made outside the registry lock: making it sends messages.
+        TWinControl* owner = WindowControlOf(FControl);
+        if (owner) owner->HandleNeeded();
+        CriticalSectionGuard guard(CanvasRegistryLock());
+        if (!FContext) {
+            ContextWanted();
+            HWND window = nullptr;
+            HDC raw = GetDeviceContext(FControl, window);
+            gdi::WindowDC dc(window, raw);  // given back if the window cannot list the canvas
+            owner->FCanvases.push_back(this);
+            FBoundControl = owner;
+            FContext = std::move(dc);
+            try {
+                ContextTaken();
+            } catch (...) {
+                Unbind();
+                FContext.Reset();
+                throw;
+            }
         }
-        HWND h = window->Handle();
-        HDC dc = window->ComponentState().Contains(csDesigning) ? ::GetDCEx(h, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS)
-                                                                : ::GetDC(h);
-        if (!dc) throw EOutOfResources(L"Error creating window device context");
-        if (child) {
-            ::SetViewportOrgEx(dc, FControl->Left(), FControl->Top(), nullptr);
-            ::IntersectClipRect(dc, 0, 0, FControl->Width(), FControl->Height());
-        }
-        FDeviceContext = dc;
-        FWindowHandle = h;
-        FBoundControl = window;
-        window->FCanvases.push_back(this);
     }
-    SetHandle(FDeviceContext);
+    SetHandle(FContext.Get());
 }
 
 void TControlCanvas::FreeHandle() {
-    if (!FDeviceContext) return;
-    SetHandle(nullptr);
-    ::ReleaseDC(FWindowHandle, FDeviceContext);
-    FDeviceContext = nullptr;
-    FWindowHandle = nullptr;
-    if (FBoundControl) {
-        auto& list = FBoundControl->FCanvases;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
-        FBoundControl = nullptr;
+    CriticalSectionGuard guard(CanvasRegistryLock());
+    if (!FContext) return;
+    ContextReleasing();
+    Unbind();
+    if (FOrphaned.exchange(false) && !::IsWindow(FContext.Window())) {
+        // The window went while the canvas was held, and the system took the context
+        // back with it: nothing of it is ours to touch any more.
+        if (CurrentHandle() == FContext.Get()) ForgetHandle();
+        else SetHandle(nullptr);
+        FContext.Abandon();
+        return;
     }
+    SetHandle(nullptr);
+    FContext.Reset();
+}
+
+void TControlCanvas::Unbind() noexcept {
+    if (!FBoundControl) return;
+    auto& list = FBoundControl->FCanvases;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    FBoundControl = nullptr;
+}
+
+// The window of the bound control goes. A canvas that somebody holds keeps its context
+// until its last Unlock; every other one gives it back now.
+void TControlCanvas::WindowGoing() {
+    if (TryLock()) {
+        ScopeExit unlock([this] { Unlock(); });
+        FreeHandle();
+        return;
+    }
+    Unbind();
+    FOrphaned = true;
+}
+
+void TControlCanvas::LockReleased() {
+    if (!FOrphaned.load()) return;
+    CriticalSectionGuard guard(CanvasRegistryLock());
+    if (!FOrphaned.load() || !TryLock()) return;
+    ScopeExit unlock([this] { Unlock(); });
+    FreeHandle();
+}
+
+void TWinControl::FreeDeviceContexts() {
+    CriticalSectionGuard guard(CanvasRegistryLock());
+    while (!FCanvases.empty()) FCanvases.back()->WindowGoing();
 }
 
 // ---- TCustomControl ----------------------------------------------------------------------------
@@ -959,26 +1028,18 @@ void TCustomControl::Dispatch(TMessage& Message) {
 }
 
 void TCustomControl::WMPaint(TMessage& Message) {
-    struct CustomPaint {
-        TControl* Control;
-        explicit CustomPaint(TControl* c) : Control(c) { c->SetControlState(c->ControlState() + csCustomPaint); }
-        ~CustomPaint() { Control->SetControlState(Control->ControlState() - csCustomPaint); }
-    } scope(this);
+    SetControlState(ControlState() + csCustomPaint);
+    ScopeExit painting([this] { SetControlState(ControlState() - csCustomPaint); });
     TWinControl::Dispatch(Message);
 }
 
 void TCustomControl::PaintWindow(HDC DC) {
-    struct Bound {
-        TControlCanvas* Canvas;
-        Bound(TControlCanvas* c, HDC dc) : Canvas(c) {
-            c->Lock();
-            c->SetHandle(dc);
-        }
-        ~Bound() {
-            Canvas->SetHandle(nullptr);
-            Canvas->Unlock();
-        }
-    } bound(FCanvas.get(), DC);
+    FCanvas->Lock();
+    FCanvas->SetHandle(DC);
+    ScopeExit bound([this] {
+        FCanvas->SetHandle(nullptr);
+        FCanvas->Unlock();
+    });
     Paint();
 }
 

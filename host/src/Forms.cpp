@@ -203,11 +203,8 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     if (oldScreenControl != Control && Screen->OnActiveControlChange) Screen->OnActiveControlChange(Screen);
     if (Control->ControlState().Contains(csFocusing)) return false;
 
-    struct Focusing {
-        TWinControl* C;
-        explicit Focusing(TWinControl* c) : C(c) { c->SetControlState(c->ControlState() + csFocusing); }
-        ~Focusing() { C->SetControlState(C->ControlState() - csFocusing); }
-    } focusing(Control);
+    Control->SetControlState(Control->ControlState() + csFocusing);
+    ScopeExit focusing([Control] { Control->SetControlState(Control->ControlState() - csFocusing); });
 
     if (Screen->FFocusedForm != this) {
         if (TCustomForm* previous = Screen->FFocusedForm) {
@@ -380,10 +377,8 @@ int TScreen::Width() const { return ::GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return ::GetSystemMetrics(SM_CYSCREEN); }
 
 int TScreen::PixelsPerInch() const {
-    HDC dc = ::GetDC(nullptr);
-    const int ppi = ::GetDeviceCaps(dc, LOGPIXELSY);
-    ::ReleaseDC(nullptr, dc);
-    return ppi;
+    gdi::ScreenDC dc;
+    return ::GetDeviceCaps(dc.Get(), LOGPIXELSY);
 }
 
 HKL TScreen::DefaultKbLayout() const {

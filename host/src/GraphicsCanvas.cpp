@@ -8,6 +8,7 @@ namespace host {
 
 namespace {
 // Guards the lock counts of all canvases, so that TryLock decides and locks in one step.
+// It lives as long as the library, so no canvas ever finds it gone.
 CRITICAL_SECTION& CanvasCountLock() {
     static struct Lock {
         CRITICAL_SECTION CS;
@@ -63,6 +64,13 @@ void TCanvas::DeselectHandles() {
     if (FOldBrush) ::SelectObject(FHandle, std::exchange(FOldBrush, nullptr));
 }
 
+void TCanvas::ForgetHandle() noexcept {
+    FHandle = nullptr;
+    FOldFont = nullptr;
+    FOldPen = nullptr;
+    FOldBrush = nullptr;
+}
+
 void TCanvas::Refresh() { DeselectHandles(); }
 
 // A font, pen or brush of the canvas changed: its handle may be re-created, so the
@@ -116,8 +124,12 @@ void TCanvas::Lock() {
 
 void TCanvas::Unlock() {
     LeaveCriticalSection(&FLock);
-    CriticalSectionGuard guard(CanvasCountLock());
-    --FLockCount;
+    int left;
+    {
+        CriticalSectionGuard guard(CanvasCountLock());
+        left = --FLockCount;
+    }
+    if (left == 0) LockReleased();
 }
 
 bool TCanvas::TryLock() {

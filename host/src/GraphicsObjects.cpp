@@ -19,21 +19,6 @@ void TGraphicsObject::Changed() {
 
 namespace {
 
-// The screen's device context for one scope.
-class ScreenDC {
-public:
-    ScreenDC() noexcept : FDC(GetDC(nullptr)) {}
-    ScreenDC(const ScreenDC&) = delete;
-    ScreenDC& operator=(const ScreenDC&) = delete;
-    ~ScreenDC() {
-        if (FDC) ReleaseDC(nullptr, FDC);
-    }
-    HDC Get() const noexcept { return FDC; }
-
-private:
-    HDC FDC;
-};
-
 // The face of the system's GUI font, else that of the message font.
 const String& DefaultFontName() {
     static const String name = [] {
@@ -53,7 +38,7 @@ const String& DefaultFontName() {
 
 int TFont::PixelsPerInch() {
     static const int ppi = [] {
-        ScreenDC dc;
+        gdi::ScreenDC dc;
         int v = dc.Get() ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 0;
         return v > 0 ? v : 96;
     }();

@@ -546,14 +546,9 @@ void TCustomListBox::CNDrawItem(TMessage& Message) {
 
     // The canvas draws on the item's DC for this message only; it lets go of it also
     // when the drawing fails.
-    struct Binding {
-        TControlCanvas* Canvas;
-        Binding(TControlCanvas* canvas, HDC dc) : Canvas(canvas) {
-            Canvas->FreeHandle();
-            Canvas->SetHandle(dc);
-        }
-        ~Binding() { Canvas->SetHandle(nullptr); }
-    } binding(FCanvas.get(), dis->hDC);
+    FCanvas->FreeHandle();
+    FCanvas->SetHandle(dis->hDC);
+    ScopeExit binding([this] { FCanvas->SetHandle(nullptr); });
 
     FCanvas->SetFont(Font());
     FCanvas->SetBrush(Brush());

@@ -41,6 +41,146 @@ struct ChangeCounter {
 
 }  // namespace
 
+// ---- GDI owners ----------------------------------------------------------------------
+
+namespace {
+
+// A hidden window to take contexts of.
+class ScratchWindow {
+public:
+    ScratchWindow() : FHandle(CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr)) {}
+    ScratchWindow(const ScratchWindow&) = delete;
+    ScratchWindow& operator=(const ScratchWindow&) = delete;
+    ~ScratchWindow() { DestroyWindow(FHandle); }
+    HWND Get() const { return FHandle; }
+
+private:
+    HWND FHandle;
+};
+
+// Objects of no owner of the library, selected into a context by a drawing step that
+// forgets to select the context's own back.
+struct Foreign {
+    HBRUSH Brush = CreateSolidBrush(RGB(1, 2, 3));
+    HPEN Pen = CreatePen(PS_SOLID, 1, RGB(4, 5, 6));
+    HFONT Font = CreateFontW(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+    void SelectInto(HDC dc) const {
+        SelectObject(dc, Brush);
+        SelectObject(dc, Pen);
+        SelectObject(dc, Font);
+    }
+    // Deleted for real: no context holds any of them any more.
+    ::testing::AssertionResult Free() const {
+        for (HGDIOBJ o : {static_cast<HGDIOBJ>(Brush), static_cast<HGDIOBJ>(Pen), static_cast<HGDIOBJ>(Font)}) {
+            DeleteObject(o);
+            if (GetObjectType(o) != 0) return ::testing::AssertionFailure() << "an object is still selected somewhere";
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+}  // namespace
+
+TEST(GdiOwners, AContextGoesBackWithItsOwnObjectsAndAForeignOneIsAFault) {
+    ScratchWindow window;
+    ASSERT_NE(window.Get(), nullptr);
+    struct Owner {
+        const char* Name;
+        // Takes a context, hands it to use, and gives it back at the end.
+        std::function<void(const std::function<void(HDC)>& use)> Run;
+    };
+    const Owner owners[] = {
+        {"WindowDC", [&](auto& use) { gdi::WindowDC dc(window.Get()); use(dc.Get()); }},
+        {"WindowDC::Whole", [&](auto& use) { const gdi::WindowDC dc = gdi::WindowDC::Whole(window.Get()); use(dc.Get()); }},
+        {"WindowDC adopting", [&](auto& use) { gdi::WindowDC dc(window.Get(), GetDCEx(window.Get(), nullptr, DCX_CACHE)); use(dc.Get()); }},
+        {"ScreenDC", [&](auto& use) { gdi::ScreenDC dc; use(dc.Get()); }},
+        {"MemoryDC", [&](auto& use) { gdi::MemoryDC dc; use(dc.Get()); }},
+        {"PaintDC", [&](auto& use) { InvalidateRect(window.Get(), nullptr, TRUE); gdi::PaintDC dc(window.Get()); use(dc.Get()); }},
+    };
+    for (const Owner& owner : owners) {
+        SCOPED_TRACE(owner.Name);
+        const int count = GdiObjectCount();
+        const int faults = GdiSelectionFaults();
+        Foreign foreign;
+        // A step that restores what it selects is no fault.
+        owner.Run([&](HDC dc) {
+            ASSERT_NE(dc, nullptr);
+            EXPECT_EQ(GdiObjectCount(), count + 1) << "the context is counted";
+            gdi::Selection brush(dc, foreign.Brush), pen(dc, foreign.Pen), font(dc, foreign.Font);
+        });
+        EXPECT_EQ(GdiSelectionFaults(), faults);
+        // One that leaves its objects in is: the owner selects the context's own back.
+        owner.Run([&](HDC dc) { foreign.SelectInto(dc); });
+        EXPECT_EQ(GdiSelectionFaults(), faults + 1);
+        EXPECT_TRUE(foreign.Free());
+        EXPECT_EQ(GdiObjectCount(), count);
+    }
+}
+
+TEST(GdiOwners, ContextObjectsRestoreWhatWasReplaced) {
+    gdi::MemoryDC dc;
+    const HGDIOBJ ownBitmap = GetCurrentObject(dc.Get(), OBJ_BITMAP);
+    const HGDIOBJ ownBrush = GetCurrentObject(dc.Get(), OBJ_BRUSH);
+    const gdi::ContextObjects own(dc.Get());
+    const int faults = GdiSelectionFaults();
+    own.Restore(dc.Get());
+    EXPECT_EQ(GdiSelectionFaults(), faults) << "nothing was replaced";
+
+    Foreign foreign;
+    gdi::Bitmap picture(CreateCompatibleBitmap(dc.Get(), 4, 4));
+    foreign.SelectInto(dc.Get());
+    SelectObject(dc.Get(), picture.Get());
+    own.Restore(dc.Get());
+    EXPECT_EQ(GdiSelectionFaults(), faults + 1) << "one fault per context given back, however many objects";
+    EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_BITMAP), ownBitmap);
+    EXPECT_EQ(GetCurrentObject(dc.Get(), OBJ_BRUSH), ownBrush);
+    EXPECT_TRUE(foreign.Free());
+}
+
+TEST(GdiOwners, AnObjectDeletedWhileSelectedIsAFault) {
+    gdi::MemoryDC dc;
+    const int faults = GdiSelectionFaults();
+    const HGDIOBJ own = GetCurrentObject(dc.Get(), OBJ_BRUSH);
+    HBRUSH held = nullptr;
+    {
+        gdi::Brush brush(CreateSolidBrush(RGB(9, 8, 7)));
+        held = brush.Get();
+        SelectObject(dc.Get(), held);
+    }
+    EXPECT_EQ(GdiSelectionFaults(), faults + 1);
+    EXPECT_NE(GetObjectType(held), 0u) << "the context keeps it alive";
+    SelectObject(dc.Get(), own);
+    DeleteObject(held);  // Windows refused the first deletion; Wine deleted it on release
+    EXPECT_EQ(GetObjectType(held), 0u);
+
+    // Deleting what no context holds, and the stock objects that hollow brushes and null
+    // pens turn into, is no fault.
+    { gdi::Brush brush(CreateSolidBrush(RGB(9, 8, 7))); }
+    {
+        LOGBRUSH hollow{BS_HOLLOW, 0, 0};
+        gdi::Brush brush(CreateBrushIndirect(&hollow));
+        gdi::Pen pen(CreatePen(PS_NULL, 1, 0));
+    }
+    EXPECT_EQ(GdiSelectionFaults(), faults + 1);
+}
+
+TEST(ScopeExit, RunsAtTheEndOfItsScopeUnlessDismissed) {
+    std::string log;
+    {
+        ScopeExit a([&] { log += "a"; });
+        ScopeExit b([&] { log += "b"; });
+        ScopeExit c([&] { log += "c"; });
+        c.Dismiss();
+    }
+    EXPECT_EQ(log, "ba");
+    try {
+        ScopeExit d([&] { log += "d"; });
+        throw Exception(L"passing");
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(log, "bad");
+}
+
 // ---- colours -------------------------------------------------------------------------
 
 static_assert(clWindow == static_cast<TColor>(0x80000005u));
@@ -991,6 +1131,7 @@ TEST(Bitmap, LoadsABitmapResource) {
 
 TEST(GraphicsLeak, CanvasBitmapAndFontLifeCyclesFreeEverything) {
     const int before = GdiObjectCount();
+    const int faults = GdiSelectionFaults();
     HFONT fontHandle = nullptr;
     HBITMAP bitmapHandle = nullptr;
     {
@@ -1027,6 +1168,7 @@ TEST(GraphicsLeak, CanvasBitmapAndFontLifeCyclesFreeEverything) {
         c.SetHandle(nullptr);
     }
     EXPECT_EQ(GdiObjectCount(), before);
+    EXPECT_EQ(GdiSelectionFaults(), faults) << "an object was deleted while selected, or a context went back with one";
     EXPECT_EQ(GetObjectType(fontHandle), 0u) << "the font handle was deleted";
     EXPECT_EQ(GetObjectType(bitmapHandle), 0u) << "the bitmap was deleted";
 }

@@ -3,6 +3,7 @@
 // the counted initialisation of the module.
 
 #include "treeview/CanvasUtils.h"
+#include "treeview/VarnelView.h"
 
 #include "host/Controls.h"
 #include "host/Graphics.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -55,6 +57,12 @@ TTestWindow& SharedWindow() {
     }();
     return *window;
 }
+
+// A child window to put controls on.
+class TTestPanel : public host::TWinControl {
+public:
+    using TWinControl::TWinControl;
+};
 
 // A control without a window of its own, drawn on its parent's window.
 class TTestGraphic : public host::TControl {
@@ -174,13 +182,16 @@ TEST_F(CanvasUtils, CacheGrowsOnlyWhileItsCanvasesAreLocked) {
 TEST_F(CanvasUtils, CanvasLockedByAnotherThreadKeepsItsContext) {
     for (int i = 0; i < 4; ++i) Take(i);
     std::promise<void> locked, release;
+    // Locked through a pointer to the host's canvas: one lock, however it is taken.
+    host::TCanvas* base = Canvases[0].get();
     std::thread holder([&] {
-        Canvases[0]->Lock();
+        base->Lock();
         locked.set_value();
         release.get_future().wait();
-        Canvases[0]->Unlock();
+        base->Unlock();
     });
     locked.get_future().wait();
+    EXPECT_FALSE(Canvases[0]->TryLock());
     Take(4);  // must not wait for the holder
     EXPECT_EQ(CachedCanvases(), Expected({0, 2, 3, 4}));
     release.set_value();
@@ -206,15 +217,130 @@ TEST_F(CanvasUtils, FreeHandleReleasesAndLeavesTheCache) {
     EXPECT_EQ(CachedCanvases(), Expected({0}));
 }
 
+// ---- the teardown of a window -----------------------------------------------------------
+
+// A control on the shared window whose window the tests destroy and make again.
+std::unique_ptr<varnel::TVarnelView> MakeView(host::TWinControl* parent) {
+    auto view = std::make_unique<varnel::TVarnelView>(nullptr);
+    view->SetParent(parent);
+    view->SetBounds(10, 10, 120, 100);
+    view->HandleNeeded();
+    return view;
+}
+
 TEST_F(CanvasUtils, AWindowThatGoesTakesItsContextsOutOfTheCache) {
-    Take(0);
-    Take(1);
-    ASSERT_EQ(CachedCanvases(), Expected({0, 1}));
-    varnel::ReleaseWindowCanvases(nullptr);  // no window: nothing happens
-    varnel::ReleaseWindowCanvases(Window->Handle());
-    EXPECT_EQ(Canvases[0]->DeviceContext(), nullptr);
-    EXPECT_EQ(Canvases[1]->DeviceContext(), nullptr);
-    EXPECT_TRUE(CachedCanvases().empty());
+    // The control sits on a panel of the shared window, so that the panel's window can
+    // go too.
+    TTestPanel panel(nullptr);
+    panel.SetParent(Window);
+    panel.SetBounds(0, 0, 150, 130);
+    struct Way {
+        const char* Name;
+        std::function<void(std::unique_ptr<varnel::TVarnelView>&)> Go;
+    };
+    const Way ways[] = {
+        {"a setter of the control re-creates it", [](auto& view) { view->SetWidthOutline(40); }},
+        {"RecreateWnd", [](auto& view) { view->RecreateWnd(); }},
+        {"its parent's window is made again", [&panel](auto&) { panel.RecreateWnd(); }},
+        {"DestroyWindow (WM_NCDESTROY only)", [](auto& view) { ASSERT_TRUE(::DestroyWindow(view->Handle())); }},
+        {"the control is destroyed", [](auto& view) { view.reset(); }},
+    };
+    // The canvases' fonts, pens and brushes are made once, so that the counts below see
+    // the contexts only.
+    for (int i : {0, 1}) {
+        Take(i);
+        Canvases[i]->FreeHandle();
+    }
+    Take(2);  // a canvas of the shared window, which stays
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        const int gdiWithoutView = host::GdiObjectCount();
+        auto view = MakeView(&panel);
+        const int gdiWithView = host::GdiObjectCount();
+        for (int i : {0, 1}) {
+            Canvases[i]->SetControl(view.get());
+            Take(i);
+        }
+        const HWND old = view->Handle();
+        ASSERT_EQ(Canvases[0]->DeviceWindow(), old);
+        ASSERT_EQ(CachedCanvases(), Expected({2, 0, 1}));
+        EXPECT_EQ(host::GdiObjectCount(), gdiWithView + 2) << "a cached context is counted";
+
+        way.Go(view);
+        const int gdiBefore = view ? gdiWithView : gdiWithoutView;
+        for (int i : {0, 1}) {
+            EXPECT_EQ(Canvases[i]->DeviceContext(), nullptr) << "canvas " << i;
+            EXPECT_FALSE(Canvases[i]->HandleAllocated()) << "canvas " << i;
+        }
+        EXPECT_EQ(CachedCanvases(), Expected({2}));
+        EXPECT_EQ(host::GdiObjectCount(), gdiBefore);
+        EXPECT_NE(Canvases[2]->DeviceContext(), nullptr);
+
+        if (view) {
+            // Drawing again takes a context of the window that is there now.
+            Take(0);
+            EXPECT_NE(Canvases[0]->DeviceWindow(), old);
+            EXPECT_EQ(Canvases[0]->DeviceWindow(), view->Handle());
+            EXPECT_EQ(WindowFromDC(Canvases[0]->Handle()), view->Handle());
+        }
+        for (int i : {0, 1}) Canvases[i]->SetControl(nullptr);
+    }
+}
+
+TEST_F(CanvasUtils, AHeldCanvasKeepsItsContextUntilItsLastUnlock) {
+    // The window goes while the canvas is held: the teardown leaves it its context (the
+    // holder may be drawing), and the holder's last Unlock gives it back.
+    enum Holder { ThisThread, AnotherThread, AnotherThreadThroughTheBase };
+    for (const Holder holder : {ThisThread, AnotherThread, AnotherThreadThroughTheBase}) {
+        SCOPED_TRACE(holder == ThisThread ? "this thread, twice" : holder == AnotherThread ? "another thread"
+                                                                                           : "another thread, through a base pointer");
+        auto view = MakeView(Window);
+        TControlCanvas& canvas = *Canvases[0];
+        canvas.SetControl(view.get());
+        Take(0);
+        const HDC dc = canvas.DeviceContext();
+        const int gdiBefore = host::GdiObjectCount() - 1;
+
+        std::promise<void> locked, release;
+        std::thread other;
+        if (holder == ThisThread) {
+            canvas.Lock();
+            canvas.Lock();
+        } else {
+            other = std::thread([&] {
+                host::TCanvas* base = &canvas;
+                if (holder == AnotherThreadThroughTheBase) base->Lock();
+                else canvas.Lock();
+                locked.set_value();
+                release.get_future().wait();
+                if (holder == AnotherThreadThroughTheBase) base->Unlock();
+                else canvas.Unlock();
+            });
+            locked.get_future().wait();
+        }
+
+        view->SetWidthOutline(40);  // the window goes and comes again
+        EXPECT_EQ(canvas.DeviceContext(), dc) << "taken away from its holder";
+        EXPECT_EQ(CachedCanvases(), Expected({0}));
+
+        if (holder == ThisThread) {
+            canvas.Unlock();
+            EXPECT_EQ(canvas.DeviceContext(), dc) << "the canvas is still held";
+            canvas.Unlock();
+        } else {
+            release.set_value();
+            other.join();
+        }
+        EXPECT_EQ(canvas.LockCount(), 0);
+        EXPECT_EQ(canvas.DeviceContext(), nullptr);
+        EXPECT_FALSE(canvas.HandleAllocated());
+        EXPECT_TRUE(CachedCanvases().empty());
+        EXPECT_EQ(host::GdiObjectCount(), gdiBefore);
+        // The canvas draws on the new window.
+        Take(0);
+        EXPECT_EQ(canvas.DeviceWindow(), view->Handle());
+        canvas.SetControl(nullptr);
+    }
 }
 
 TEST_F(CanvasUtils, SetControlToAnotherControlFreesTheHandle) {
@@ -478,6 +604,48 @@ TEST(TreeViewModule, OnlyTheLastFinalisationDeletesTheState) {
     }
     EXPECT_EQ(varnel::TreeViewModuleInitCount(), 0);
     EXPECT_EQ(ControlCanvasList(), nullptr);
+}
+
+TEST(TreeViewModule, CanvasesGoOnAcrossTheModulesUnload) {
+    ModuleCountRestorer restore;
+    TTestWindow window(false);
+    window.SetBounds(40, 40, 20, 20);
+    TControlCanvas cached, held;
+    for (TControlCanvas* canvas : {&cached, &held}) {
+        canvas->SetControl(&window);
+        canvas->FillRect(host::TRect{0, 0, 2, 2});
+    }
+    ASSERT_EQ(CachedCanvases().size(), 2u);
+    std::promise<void> locked, release;
+    std::thread holder([&] {
+        host::TCanvas* base = &held;
+        base->Lock();
+        locked.set_value();
+        release.get_future().wait();
+        base->Unlock();
+    });
+    locked.get_future().wait();
+
+    // The package goes while one canvas is held and another keeps a context.
+    while (varnel::TreeViewModuleInitCount() > 0) varnel::FinalizeTreeViewModule();
+    ASSERT_EQ(ControlCanvasList(), nullptr);
+    EXPECT_FALSE(held.TryLock()) << "the lock counts are decided as before the unload";
+    cached.FreeHandle();
+    EXPECT_EQ(cached.DeviceContext(), nullptr);
+    cached.FillRect(host::TRect{0, 0, 2, 2});  // without the module: kept, outside any cache
+    EXPECT_NE(cached.DeviceContext(), nullptr);
+
+    varnel::InitializeTreeViewModule();
+    EXPECT_TRUE(CachedCanvases().empty()) << "the new cache knows none of the old contexts";
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(held.TryLock());
+    held.Unlock();
+    for (TControlCanvas* canvas : {&cached, &held}) canvas->FreeHandle();
+    held.FillRect(host::TRect{0, 0, 2, 2});
+    EXPECT_EQ(CachedCanvases(), std::vector<void*>{&held});
+    held.FreeHandle();
+    EXPECT_TRUE(CachedCanvases().empty());
 }
 
 }  // namespace

@@ -649,9 +649,21 @@ HOST_API bool IsHostWindow(HWND Handle);
 
 // ---- canvas of a control ------------------------------------------------------------------
 
-// A canvas bound to a control: takes a DC of the control's window on demand (GetDC;
-// GetDCEx with DCX_CACHE | DCX_CLIPSIBLINGS while the control is being designed) and
-// gives it back in FreeHandle, when the control changes and when the window goes.
+// A canvas bound to a control. When it must draw and has no context, it takes one of the
+// control's window (GetDC; GetDCEx with DCX_CACHE | DCX_CLIPSIBLINGS while the control is
+// being designed), or, for a control without a window of its own, one of its parent's
+// window moved and clipped to the control. It keeps the context until FreeHandle,
+// SetControl with another control, its destruction, or the teardown of that window
+// (DestroyWnd, WM_NCDESTROY), whichever comes first.
+//
+// The teardown never takes the context away from a canvas that somebody holds locked:
+// such a canvas keeps it until its last Unlock, which gives it back (or only forgets it,
+// when the system took it back together with the window).
+//
+// A subclass that keeps a cache of contexts hooks in at three points. They run under the
+// library's canvas registry lock, which comes after any canvas lock and before the lock
+// of the subclass's cache; its holder never waits for a canvas lock, it takes a canvas
+// only through TryLock.
 class HOST_API TControlCanvas : public TCanvas {
 public:
     TControlCanvas() = default;
@@ -659,18 +671,41 @@ public:
     String ClassName() const override;
 
     TControl* Control() const { return FControl; }
+    // Another control: the context of the old one is let go first.
     void SetControl(TControl* value);
     // Lets go of the DC taken in CreateHandle (a DC set by SetHandle is left alone).
     void FreeHandle();
 
+    // The context this canvas took and keeps (0 when none), and its window.
+    HDC DeviceContext() const noexcept { return FContext.Get(); }
+    HWND DeviceWindow() const noexcept { return FContext.Window(); }
+
+    // A context for drawing on Control, and in WindowHandle the window it belongs to (the
+    // caller releases it with ReleaseDC against that window). A windowed control gives a
+    // context of its own window, made for the purpose if need be; raises EOutOfResources
+    // when none comes. Any other control gives its parent's context with the viewport
+    // origin at the control's (Left, Top) and the clip region cut to its size; raises
+    // EInvalidOperation "Control '%s' has no parent window" without a parent.
+    static HDC GetDeviceContext(TControl* Control, HWND& WindowHandle);
+
 protected:
     void CreateHandle() override;
+    void LockReleased() override;
+    // Before a context is taken; after it was taken (throwing gives it back and
+    // propagates); before it is given back.
+    virtual void ContextWanted() {}
+    virtual void ContextTaken() {}
+    virtual void ContextReleasing() {}
 
 private:
+    friend class TWinControl;
+    void WindowGoing();
+    void Unbind() noexcept;
+
     TControl* FControl = nullptr;
-    HDC FDeviceContext = nullptr;
-    HWND FWindowHandle = nullptr;
-    TWinControl* FBoundControl = nullptr;
+    gdi::WindowDC FContext;
+    TWinControl* FBoundControl = nullptr;    // whose window list holds this canvas
+    std::atomic<bool> FOrphaned{false};      // the window went while the canvas was held
 };
 
 // ---- TCustomControl ---------------------------------------------------------------------------

@@ -1,10 +1,10 @@
 #pragma once
 // Colours, fonts, pens, brushes, the canvas over a device context and bitmaps.
 //
-// Every GDI object and device context this unit creates is held by one of the small
-// owners in namespace gdi below; they keep a count of what is alive (GdiObjectCount),
-// which the leak checks of the tests read because the platform's own count is not
-// available everywhere.
+// Every GDI object and device context the library creates or takes is held by one of the
+// small owners in namespace gdi below; they keep a count of what is alive (GdiObjectCount)
+// and of broken selection rules (GdiSelectionFaults), which the leak checks of the tests
+// read because the platform's own count is not available everywhere.
 
 #include "host/Classes.h"
 #include "host/Config.h"
@@ -33,6 +33,12 @@ HOST_DECLARE_EXCEPTION(EInvalidGraphic, Exception);  // a picture's data cannot 
 // The number of GDI objects (fonts, brushes, pens, bitmaps, regions) and device contexts
 // currently held by the owners below.
 HOST_API int GdiObjectCount();
+
+// How often an owner found a selection rule broken: a device context given back while an
+// object other than its own was selected into it (the owner selected the context's own
+// objects back first), or an object that outlived its deletion because a context still
+// held it. Stays 0 while every drawing step restores what it selects.
+HOST_API int GdiSelectionFaults();
 
 namespace gdi {
 
@@ -86,20 +92,97 @@ using Pen = Object<HPEN>;
 using Bitmap = Object<HBITMAP>;
 using Region = Object<HRGN>;
 
+// The objects a device context holds of its own (font, pen, brush, bitmap), read when an
+// owner takes the context. Restore selects back each one that was replaced, counting a
+// selection fault if there was one, so that a context never goes back to the system with
+// one of our objects in it.
+class HOST_API ContextObjects {
+public:
+    ContextObjects() noexcept = default;
+    explicit ContextObjects(HDC dc) noexcept;
+    void Restore(HDC dc) const noexcept;
+
+private:
+    HGDIOBJ FFont = nullptr;
+    HGDIOBJ FPen = nullptr;
+    HGDIOBJ FBrush = nullptr;
+    HGDIOBJ FBitmap = nullptr;
+};
+
+// Owns a device context of a window (of the screen for no window) and gives it back with
+// ReleaseDC, after the context's own objects are selected back.
+class HOST_API WindowDC {
+public:
+    WindowDC() noexcept = default;
+    // GetDC: the client area of window, or the screen.
+    explicit WindowDC(HWND window) noexcept;
+    // Adopts a context that was taken of window elsewhere (GetDC, GetDCEx, GetWindowDC).
+    WindowDC(HWND window, HDC dc) noexcept;
+    // GetWindowDC: the whole window, non-client area included.
+    static WindowDC Whole(HWND window) noexcept;
+    WindowDC(WindowDC&& other) noexcept;
+    WindowDC& operator=(WindowDC&& other) noexcept;
+    WindowDC(const WindowDC&) = delete;
+    WindowDC& operator=(const WindowDC&) = delete;
+    ~WindowDC() { Reset(); }
+
+    HDC Get() const noexcept { return FDC; }
+    HWND Window() const noexcept { return FWindow; }
+    explicit operator bool() const noexcept { return FDC != nullptr; }
+    // Gives the context back now.
+    void Reset() noexcept;
+    // Lets go of the context without touching it: for a context the system took back
+    // together with its window.
+    void Abandon() noexcept;
+
+private:
+    HWND FWindow = nullptr;
+    HDC FDC = nullptr;
+    ContextObjects FOwn;
+};
+
+// The screen's device context.
+class ScreenDC : public WindowDC {
+public:
+    ScreenDC() noexcept : WindowDC(nullptr) {}
+};
+
 // Owns a memory device context (CreateCompatibleDC); raises EOutOfResources when none
-// can be made.
+// can be made. Its own objects (the default bitmap among them) are selected back before
+// it is deleted.
 class HOST_API MemoryDC {
 public:
     explicit MemoryDC(HDC compatible = nullptr);
-    MemoryDC(MemoryDC&& other) noexcept : FDC(std::exchange(other.FDC, nullptr)) {}
+    MemoryDC(MemoryDC&& other) noexcept;
     MemoryDC& operator=(MemoryDC&& other) noexcept;
     MemoryDC(const MemoryDC&) = delete;
     MemoryDC& operator=(const MemoryDC&) = delete;
-    ~MemoryDC();
+    ~MemoryDC() { Reset(); }
     HDC Get() const noexcept { return FDC; }
 
 private:
+    void Reset() noexcept;
+
     HDC FDC = nullptr;
+    ContextObjects FOwn;
+};
+
+// BeginPaint and EndPaint of a window for one scope; the paint's context is counted and
+// checked like the others.
+class HOST_API PaintDC {
+public:
+    explicit PaintDC(HWND window) noexcept;
+    PaintDC(const PaintDC&) = delete;
+    PaintDC& operator=(const PaintDC&) = delete;
+    ~PaintDC();
+    HDC Get() const noexcept { return FDC; }
+    const PAINTSTRUCT& Paint() const noexcept { return FPaint; }
+
+private:
+    HWND FWindow;
+    PAINTSTRUCT FPaint{};
+    HDC FDC;
+    ContextObjects FOwn;
 };
 
 // Selects an object into a device context for one scope and selects the previous one back.
@@ -376,6 +459,8 @@ public:
 
     // A lock for drawing from several threads; re-entrant for the thread that holds it.
     // TryLock takes the lock only when no thread holds it or waits for it, and never waits.
+    // One library-wide lock guards the counts of every canvas, subclasses' included, so
+    // TryLock decides and takes in one step whoever else locks the canvas and how.
     void Lock();
     void Unlock();
     bool TryLock();
@@ -435,10 +520,13 @@ protected:
     // Makes sure there is a context (raising EInvalidOperation "Canvas does not allow
     // drawing" when none can be had) and that the objects asked for are selected.
     void RequiredState(unsigned state);
-    // The canvas's own lock and its lock count, for subclasses that guard the count
-    // with a lock of their own (Lock and friends above use the library's).
-    CRITICAL_SECTION& CanvasLock() noexcept { return FLock; }
-    std::atomic<int>& CanvasLockCount() noexcept { return FLockCount; }
+    // Called by Unlock when the last holder let go and nobody waits.
+    virtual void LockReleased() {}
+    // The context as set, without making one or selecting anything.
+    HDC CurrentHandle() const noexcept { return FHandle; }
+    // Forgets the context without selecting anything into it: for a context that the
+    // system took back (its window went), which is no longer ours to touch.
+    void ForgetHandle() noexcept;
 
 private:
     friend class TGraphicsObject;

@@ -1,5 +1,5 @@
 #pragma once
-// Strings, the exception hierarchy and a small Format helper.
+// Strings, the exception hierarchy, a small Format helper and a scope-exit helper.
 // Needs no window: builds natively as well as for Windows.
 
 #include "host/Config.h"
@@ -8,6 +8,7 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <variant>
 
 namespace host {
@@ -92,5 +93,24 @@ HOST_API bool SameText(const String& a, const String& b);
 HOST_API int AnsiCompareText(const String& a, const String& b);
 HOST_API bool AnsiSameText(const String& a, const String& b);
 HOST_API String Trim(const String& s);
+
+// Runs an action when the scope ends, also when an exception passes, unless dismissed:
+//   ScopeExit unlock([&] { canvas->Unlock(); });
+// The action must not throw: it runs from a destructor.
+template <typename F>
+class [[nodiscard]] ScopeExit {
+public:
+    explicit ScopeExit(F action) : FAction(std::move(action)) {}
+    ScopeExit(const ScopeExit&) = delete;
+    ScopeExit& operator=(const ScopeExit&) = delete;
+    ~ScopeExit() {
+        if (FActive) FAction();
+    }
+    void Dismiss() noexcept { FActive = false; }
+
+private:
+    F FAction;
+    bool FActive = true;
+};
 
 }  // namespace host
