@@ -66,11 +66,30 @@ void TPersistent::AssignError(TPersistent* Source) {
 
 // ---- components -----------------------------------------------------------------
 
+bool IsIdentLetter(Char c) {
+    if ((c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_') return true;
+    const auto u = static_cast<std::uint32_t>(c);
+    if (u < 0xC0) return u == 0xAA || u == 0xB5 || u == 0xBA;  // the Latin-1 letters below U+00C0
+    if (u == 0xD7 || u == 0xF7) return false;                   // multiplication and division signs
+    const struct {
+        std::uint32_t First, Last;
+    } kNoLetters[] = {
+        {0x2000, 0x2BFF},  // spaces, punctuation, symbols, arrows, mathematical operators, shapes
+        {0x3000, 0x303F},  // ideographic space and punctuation
+        {0xE000, 0xF8FF},  // private use
+        {0xFE10, 0xFE1F}, {0xFE30, 0xFE6F},  // vertical and small punctuation
+        {0xFEFF, 0xFEFF},  // byte-order mark
+        {0xFF00, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},  // full-width signs
+        {0xFFF0, 0xFFFF},  // specials
+    };
+    for (const auto& r : kNoLetters)
+        if (u >= r.First && u <= r.Last) return false;
+    return true;
+}
+
 bool IsValidIdent(const String& ident) {
-    if (ident.empty()) return false;
-    auto alpha = [](Char c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; };
-    if (!alpha(ident[0])) return false;
-    return std::all_of(ident.begin(), ident.end(), [&](Char c) { return alpha(c) || (c >= L'0' && c <= L'9'); });
+    if (ident.empty() || !IsIdentLetter(ident[0])) return false;
+    return std::all_of(ident.begin(), ident.end(), [](Char c) { return IsIdentLetter(c) || (c >= L'0' && c <= L'9'); });
 }
 
 TComponent::TComponent(TComponent* AOwner) {

@@ -108,6 +108,27 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
         if (child->Owner() == Root) Proc(child);
 }
 
+int TWinControl::ChildOrder(const TComponent* Child) const {
+    auto* control = dynamic_cast<const TControl*>(Child);
+    if (!control || control->FParent != this) return TComponent::ChildOrder(Child);
+    return static_cast<int>(std::find(FControls.begin(), FControls.end(), control) - FControls.begin());
+}
+
+int TWinControl::SetChildOrder(TComponent* Child, int Order) {
+    auto* control = dynamic_cast<TControl*>(Child);
+    if (!control || control->FParent != this) return TComponent::SetChildOrder(Child, Order);
+    if (Order < 0 || static_cast<size_t>(Order) >= FControls.size()) return -1;
+    const auto at = std::find(FControls.begin(), FControls.end(), control);
+    const int old = static_cast<int>(at - FControls.begin());
+    FControls.erase(at);
+    FControls.insert(FControls.begin() + Order, control);
+    if (auto* win = dynamic_cast<TWinControl*>(control); win && win->FHandle)
+        ::SetWindowPos(win->FHandle, PrecedingWindow(win), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    else if (HandleAllocated())
+        control->Invalidate();
+    return old;
+}
+
 // ---- TWinControl: the window ------------------------------------------------------------------
 
 HWND TWinControl::Handle() {

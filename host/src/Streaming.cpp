@@ -1,27 +1,21 @@
-// The text form: formatting of values, the writer, and the tokenizer and parser of the
-// reader. The part of the reader that creates components is in StreamingReader.cpp.
-#include "host/Streaming.h"
+// The text form as the writer makes it: values formatted so the parser reads them back
+// to the same values, blocks with their kind and order index, and the writer, which turns
+// a root and the components it nests into blocks. The parser is in StreamingParser.cpp,
+// the reader in StreamingReader.cpp.
+#include "StreamingInternal.h"
 
 #include <algorithm>
-#include <cstring>
+#include <charconv>
+#include <cmath>
 
 namespace host {
 
 // ---- formatting ------------------------------------------------------------------------------
 
-namespace {
-
-const Char* const kHexDigits = L"0123456789ABCDEF";
-constexpr size_t kBytesPerLine = 32;
-
-void Newline(String& out, int indent) {
-    out += L"\r\n";
-    out.append(static_cast<size_t>(std::max(indent, 0)), L' ');
-}
+namespace streaming {
 
 bool IsPrintableAscii(Char c) { return c >= 32 && c <= 126; }
 
-// 'text' with quotes doubled; control and non-ASCII characters as #code between the pieces.
 String QuoteString(const String& s) {
     if (s.empty()) return L"''";
     String out;
@@ -43,6 +37,71 @@ String QuoteString(const String& s) {
     return out;
 }
 
+String Shorten(const String& s) {
+    constexpr size_t kMax = 40;
+    String out;
+    for (Char c : s) {
+        if (out.size() >= kMax) {
+            out += L"...";
+            break;
+        }
+        if (c == L'\r' || c == L'\n' || c == L'\t') {
+            if (out.empty() || out.back() != L' ') out += L' ';
+        } else if (IsPrintableAscii(c) || static_cast<std::uint32_t>(c) > 160) {
+            out += c;
+        } else {
+            out += L'#' + IntToStr(static_cast<std::int64_t>(static_cast<std::uint32_t>(c)));
+        }
+    }
+    return out;
+}
+
+String FloatText(double value, TValue::TFloatType type) {
+    // Values no digits can write are words the parser knows in their place.
+    if (std::isnan(value)) return L"NAN";
+    if (std::isinf(value)) return value < 0 ? L"-INF" : L"INF";
+    char digits[64];
+    auto result = type == TValue::ftSingle ? std::to_chars(digits, digits + sizeof digits, static_cast<float>(value))
+                                           : std::to_chars(digits, digits + sizeof digits, value);
+    String out;
+    bool marked = false;  // holds a point or an exponent, so it reads as a floating-point value
+    for (const char* p = digits; p != result.ptr; ++p) {
+        if (*p == 'e') {  // 1E21 and 1E-6 rather than 1e+21 and 1e-06
+            out += L'E';
+            marked = true;
+            if (p[1] == '+' || p[1] == '-') ++p;
+            if (*p == '-') out += L'-';
+            while (p + 2 < result.ptr && p[1] == '0') ++p;
+        } else {
+            if (*p == '.') marked = true;
+            out += static_cast<Char>(*p);
+        }
+    }
+    switch (type) {
+    case TValue::ftExtended:
+        if (!marked) out += L".0";
+        break;
+    case TValue::ftSingle: out += L's'; break;
+    case TValue::ftCurrency: out += L'c'; break;
+    case TValue::ftDate: out += L'd'; break;
+    }
+    return out;
+}
+
+}  // namespace streaming
+
+using namespace streaming;
+
+namespace {
+
+const Char* const kHexDigits = L"0123456789ABCDEF";
+constexpr size_t kBytesPerLine = 32;
+
+void Newline(String& out, int indent) {
+    out += L"\r\n";
+    out.append(static_cast<size_t>(std::max(indent, 0)), L' ');
+}
+
 void AppendValue(String& out, const TValue& v, int indent);
 
 void AppendProps(String& out, const std::vector<TPropValue>& props, int indent) {
@@ -57,6 +116,7 @@ void AppendProps(String& out, const std::vector<TPropValue>& props, int indent) 
 void AppendValue(String& out, const TValue& v, int indent) {
     switch (v.Kind) {
     case TValue::vkInteger: out += IntToStr(v.Int); break;
+    case TValue::vkFloat: out += FloatText(v.Float, v.FloatType); break;
     case TValue::vkIdent: out += v.Text; break;
     case TValue::vkString: out += QuoteString(v.Text); break;
     case TValue::vkSet:
@@ -98,39 +158,29 @@ void AppendValue(String& out, const TValue& v, int indent) {
     }
 }
 
+const Char* Keyword(TObjectText::TBlockKind kind) {
+    switch (kind) {
+    case TObjectText::bkInherited: return L"inherited ";
+    case TObjectText::bkInline: return L"inline ";
+    case TObjectText::bkObject: break;
+    }
+    return L"object ";
+}
+
 void AppendObject(String& out, const TObjectText& o, int indent) {
     out.append(static_cast<size_t>(indent), L' ');
-    out += L"object ";
+    out += Keyword(o.Kind);
     if (!o.Name.empty()) {
         out += o.Name;
         out += L": ";
     }
     out += o.ClassName;
+    if (o.Order >= 0) out += L" [" + IntToStr(o.Order) + L"]";
     AppendProps(out, o.Props, indent + 2);
     out += L"\r\n";
     for (const TObjectText& child : o.Children) AppendObject(out, child, indent + 2);
     out.append(static_cast<size_t>(indent), L' ');
     out += L"end\r\n";
-}
-
-// A piece of source or value text fit for a message: one line, printable, short.
-String Shorten(const String& s) {
-    constexpr size_t kMax = 40;
-    String out;
-    for (Char c : s) {
-        if (out.size() >= kMax) {
-            out += L"...";
-            break;
-        }
-        if (c == L'\r' || c == L'\n' || c == L'\t') {
-            if (out.empty() || out.back() != L' ') out += L' ';
-        } else if (IsPrintableAscii(c) || static_cast<std::uint32_t>(c) > 160) {
-            out += c;
-        } else {
-            out += L'#' + IntToStr(static_cast<std::int64_t>(static_cast<std::uint32_t>(c)));
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -162,6 +212,20 @@ namespace {
 
 constexpr int kMaxObjectDepth = 8;  // nested objects within one component (Font inside a control)
 
+// The root being written on this thread, for the names of references.
+thread_local const TComponent* tWritingRoot = nullptr;
+
+class TWritingRoot {
+public:
+    explicit TWritingRoot(const TComponent* root) : FOld(tWritingRoot) { tWritingRoot = root; }
+    ~TWritingRoot() { tWritingRoot = FOld; }
+    TWritingRoot(const TWritingRoot&) = delete;
+    TWritingRoot& operator=(const TWritingRoot&) = delete;
+
+private:
+    const TComponent* FOld;
+};
+
 void CollectProps(const TPersistent* obj, const String& prefix, int depth, std::vector<TPropValue>& out) {
     const TClassInfo* info = ClassInfoOf(obj);
     if (!info) return;
@@ -182,18 +246,94 @@ void CollectProps(const TPersistent* obj, const String& prefix, int depth, std::
     }
 }
 
-TObjectText ObjectOf(TComponent* c, TComponent* root) {
+bool IsFrame(const TComponent* c) { return c->ComponentState().Contains(csInline); }
+
+// Where a component takes its order index: among the child controls of its parent, or
+// among the components of its owner that have no parent.
+TComponent* OrderParent(const TComponent* c) { return c->HasParent() ? c->GetParentComponent() : c->Owner(); }
+
+struct TChildBlock {
+    TComponent* Component;
+    bool Inherited;
+    std::pair<TComponent*, bool> List;  // order parent, and whether the list is of controls
+    int Place;
+};
+
+// Order indexes for the children of one block, where the reader needs them. Without
+// components of an ancestor, blocks come in the order of their lists and the reader,
+// appending each new component, gives the same order. A list that holds components of an
+// ancestor starts out, when read, in the order of a new instance, which may differ: its
+// blocks come in the list's order, each with its place, so that the reader, moving each
+// component to its place in turn, rebuilds the list whatever order it started in.
+void OrderChildren(std::vector<TChildBlock>& children) {
+    std::vector<std::pair<TComponent*, bool>> listsWithAncestor, lists;
+    for (TChildBlock& ch : children) {
+        TComponent* parent = OrderParent(ch.Component);
+        ch.List = {parent, ch.Component->HasParent()};
+        ch.Place = parent ? parent->ChildOrder(ch.Component) : -1;
+        if (std::find(lists.begin(), lists.end(), ch.List) == lists.end()) lists.push_back(ch.List);
+        if (ch.Inherited) listsWithAncestor.push_back(ch.List);
+    }
+    auto listIndex = [&](const TChildBlock& ch) { return std::find(lists.begin(), lists.end(), ch.List) - lists.begin(); };
+    std::stable_sort(children.begin(), children.end(), [&](const TChildBlock& a, const TChildBlock& b) {
+        auto la = listIndex(a), lb = listIndex(b);
+        return la != lb ? la < lb : a.Place < b.Place;
+    });
+    for (TChildBlock& ch : children)
+        if (std::find(listsWithAncestor.begin(), listsWithAncestor.end(), ch.List) == listsWithAncestor.end()) ch.Place = -1;
+}
+
+// The block of c and of what it nests. Inside a frame (context, the innermost frame
+// around c, else the root), the components the frame owns are written as inherited
+// blocks, and those the root owns as blocks of their own kind.
+TObjectText ObjectOf(TComponent* c, TComponent* root, TComponent* context, bool inherited) {
     TObjectText t;
+    if (inherited) t.Kind = TObjectText::bkInherited;
+    else if (c != root && IsFrame(c)) t.Kind = TObjectText::bkInline;
     t.Name = c->Name();
     t.ClassName = c->ClassName();
     t.Props = WriteProperties(c);
-    c->GetChildren([&](TComponent* child) {
-        if (child && child != c) t.Children.push_back(ObjectOf(child, root));
-    }, root);
+    if (c != root && IsFrame(c)) context = c;
+
+    std::vector<TChildBlock> children;
+    bool ancestors = false;
+    auto collect = [&](bool ofContext) {
+        return [&, ofContext](TComponent* child) {
+            if (!child || child == c) return;
+            bool inheritedChild = ofContext || child->ComponentState().Contains(csAncestor);
+            ancestors = ancestors || inheritedChild;
+            children.push_back({child, inheritedChild, {}, -1});
+        };
+    };
+    if (context != root) c->GetChildren(collect(true), context);
+    c->GetChildren(collect(false), root);
+    if (ancestors) OrderChildren(children);
+    for (const TChildBlock& ch : children) {
+        t.Children.push_back(ObjectOf(ch.Component, root, context, ch.Inherited));
+        t.Children.back().Order = ch.Place;
+    }
     return t;
 }
 
+bool IsReadRoot(const TComponent* c) { return !c->Name().empty() && FindReadRoot(c->Name()) == c; }
+
 }  // namespace
+
+String ReferenceName(const TComponent* c) {
+    if (!c) return String();
+    const TComponent* root = tWritingRoot;
+    String path = c->Name();
+    if (!root || c == root) return path;
+    // Up the owners to the root written (a path relative to it) or to the root that c
+    // belongs to: one read before, or one the application owns (whose owner has no name).
+    for (const TComponent* x = c; !IsReadRoot(x);) {
+        const TComponent* owner = x->Owner();
+        if (!owner || owner == root || owner->Name().empty()) break;
+        path = owner->Name() + L"." + path;
+        x = owner;
+    }
+    return path;
+}
 
 std::vector<TPropValue> WriteProperties(const TPersistent* obj) {
     std::vector<TPropValue> out;
@@ -203,7 +343,12 @@ std::vector<TPropValue> WriteProperties(const TPersistent* obj) {
 
 TObjectText ComponentToObjectText(TComponent* root) {
     if (!root) throw EInvalidOperation(L"No component to write");
-    return ObjectOf(root, root);
+    TWritingRoot writing(root);
+    TObjectText form = ObjectOf(root, root, root, false);
+    // A root with components of its class's own is written as an inherited form.
+    for (const TObjectText& child : form.Children)
+        if (child.Kind == TObjectText::bkInherited) form.Kind = TObjectText::bkInherited;
+    return form;
 }
 
 String ComponentToText(TComponent* root) { return FormTextToString(ComponentToObjectText(root)); }
@@ -212,382 +357,5 @@ void WriteComponent(TStream& stream, TComponent* root) {
     std::string bytes = ToUtf8(ComponentToText(root));
     stream.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
-
-// ---- tokenizer --------------------------------------------------------------------------------------
-
-namespace {
-
-enum class Tok : unsigned char { End, Ident, Integer, Str, Binary, Symbol };
-
-struct Token {
-    Tok Kind = Tok::End;
-    String Text;   // identifier, decoded string or symbol
-    String Raw;    // the source text, for messages
-    std::int64_t Int = 0;
-    std::vector<Byte> Bytes;
-    int Line = 1;
-    int Column = 1;
-};
-
-bool IsAlpha(Char c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_'; }
-bool IsDigit(Char c) { return c >= L'0' && c <= L'9'; }
-int HexValue(Char c) {
-    if (c >= L'0' && c <= L'9') return c - L'0';
-    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
-    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
-    return -1;
-}
-
-class Lexer {
-public:
-    explicit Lexer(const String& text) : FText(text) {}
-
-    Token Next() {
-        SkipBlanks();
-        Token t;
-        t.Line = FLine;
-        t.Column = FColumn;
-        if (AtEnd()) {
-            t.Kind = Tok::End;
-            return t;
-        }
-        size_t start = FPos;
-        Char c = Cur();
-        if (IsAlpha(c)) {
-            while (!AtEnd() && (IsAlpha(Cur()) || IsDigit(Cur()))) Advance();
-            t.Kind = Tok::Ident;
-            t.Text = FText.substr(start, FPos - start);
-        } else if (IsDigit(c) || c == L'$' || (c == L'-' && (IsDigit(Peek(1)) || Peek(1) == L'$'))) {
-            ScanNumber(t);
-        } else if (c == L'\'' || c == L'#') {
-            ScanString(t);
-        } else if (c == L'{') {
-            ScanBinary(t);
-        } else if (std::wcschr(L"=:.,[]()<>+", c) && c != 0) {
-            Advance();
-            t.Kind = Tok::Symbol;
-            t.Text = String(1, c);
-        } else {
-            Fail(t, Format(L"unexpected character %s", {CharText(c)}));
-        }
-        t.Raw = Shorten(FText.substr(start, std::min<size_t>(FPos - start, 48)));
-        return t;
-    }
-
-private:
-    bool AtEnd() const { return FPos >= FText.size(); }
-    Char Cur() const { return FText[FPos]; }
-    Char Peek(size_t k) const { return FPos + k < FText.size() ? FText[FPos + k] : Char(0); }
-
-    void Advance() {
-        Char c = FText[FPos++];
-        if (c == L'\n' || (c == L'\r' && (AtEnd() || Cur() != L'\n'))) {
-            ++FLine;
-            FColumn = 1;
-        } else if (c != L'\r') {
-            ++FColumn;
-        }
-    }
-
-    void SkipBlanks() {
-        while (!AtEnd() && Cur() >= 1 && Cur() <= L' ') Advance();
-    }
-
-    static String CharText(Char c) {
-        if (IsPrintableAscii(c)) return L"'" + String(1, c) + L"'";
-        return L"#" + IntToStr(static_cast<std::int64_t>(static_cast<std::uint32_t>(c)));
-    }
-
-    [[noreturn]] void Fail(const Token& at, const String& message) const { ReadError(at.Line, at.Column, message); }
-    [[noreturn]] void FailHere(const String& message) const { ReadError(FLine, FColumn, message); }
-
-    void ScanNumber(Token& t) {
-        size_t start = FPos;
-        bool negative = false;
-        if (Cur() == L'-') {
-            negative = true;
-            Advance();
-        }
-        std::uint64_t value = 0;
-        bool overflow = false;
-        if (Cur() == L'$') {
-            Advance();
-            int digits = 0;
-            while (!AtEnd() && HexValue(Cur()) >= 0) {
-                if (value >> 60) overflow = true;
-                value = (value << 4) | static_cast<std::uint64_t>(HexValue(Cur()));
-                ++digits;
-                Advance();
-            }
-            if (digits == 0) Fail(t, L"invalid number " + Quote(start));
-        } else {
-            while (!AtEnd() && IsDigit(Cur())) {
-                std::uint64_t d = static_cast<std::uint64_t>(Cur() - L'0');
-                if (value > (UINT64_MAX - d) / 10) overflow = true;
-                else value = value * 10 + d;
-                Advance();
-            }
-            // the integer part of a negative decimal may reach 2^63
-            if (value > (negative ? std::uint64_t(1) << 63 : static_cast<std::uint64_t>(INT64_MAX))) overflow = true;
-        }
-        if (!AtEnd() && (IsAlpha(Cur()) || IsDigit(Cur()) || Cur() == L'.' || Cur() == L'$')) {
-            while (!AtEnd() && (IsAlpha(Cur()) || IsDigit(Cur()) || Cur() == L'.')) Advance();
-            Fail(t, L"invalid number " + Quote(start));
-        }
-        if (overflow) Fail(t, L"number out of range " + Quote(start));
-        std::int64_t v = static_cast<std::int64_t>(value);  // hex images wrap, decimals are in range
-        t.Kind = Tok::Integer;
-        t.Int = negative ? static_cast<std::int64_t>(0 - value) : v;
-    }
-
-    String Quote(size_t start) const { return L"'" + Shorten(FText.substr(start, FPos - start)) + L"'"; }
-
-    void ScanString(Token& t) {
-        t.Kind = Tok::Str;
-        while (!AtEnd() && (Cur() == L'\'' || Cur() == L'#')) {
-            if (Cur() == L'\'') {
-                Advance();
-                for (;;) {
-                    if (AtEnd() || Cur() == L'\r' || Cur() == L'\n') Fail(t, L"unterminated string");
-                    if (Cur() == L'\'') {
-                        if (Peek(1) != L'\'') break;
-                        Advance();
-                    }
-                    t.Text += Cur();
-                    Advance();
-                }
-                Advance();  // closing quote
-            } else {
-                int line = FLine, column = FColumn;
-                Advance();
-                std::uint32_t code = 0;
-                int digits = 0;
-                bool hex = !AtEnd() && Cur() == L'$';
-                if (hex) Advance();
-                while (!AtEnd() && (hex ? HexValue(Cur()) >= 0 : IsDigit(Cur()))) {
-                    code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(hex ? HexValue(Cur()) : Cur() - L'0');
-                    if (code > 0xFFFF) ReadError(line, column, L"invalid character code");
-                    ++digits;
-                    Advance();
-                }
-                if (digits == 0) ReadError(line, column, L"invalid character code");
-                t.Text += static_cast<Char>(code);
-            }
-        }
-    }
-
-    void ScanBinary(Token& t) {
-        t.Kind = Tok::Binary;
-        Advance();  // {
-        int high = -1;
-        for (;;) {
-            SkipBlanks();
-            if (AtEnd()) FailHere(L"unexpected end of the stream in binary data");
-            Char c = Cur();
-            if (c == L'}') {
-                if (high >= 0) FailHere(L"odd number of hex digits in binary data");
-                Advance();
-                return;
-            }
-            int h = HexValue(c);
-            if (h < 0) FailHere(Format(L"invalid character %s in binary data", {CharText(c)}));
-            if (high < 0) {
-                high = h;
-            } else {
-                t.Bytes.push_back(static_cast<Byte>((high << 4) | h));
-                high = -1;
-            }
-            Advance();
-        }
-    }
-
-    const String& FText;
-    size_t FPos = 0;
-    int FLine = 1;
-    int FColumn = 1;
-};
-
-// ---- parser ---------------------------------------------------------------------------------------
-
-class Parser {
-public:
-    explicit Parser(const String& text) : FLexer(text) { FTok = FLexer.Next(); }
-
-    TObjectText Form() {
-        TObjectText form;
-        ParseObject(form, 1);
-        if (FTok.Kind != Tok::End) Fail(L"end of the stream expected");
-        return form;
-    }
-
-private:
-    void Move() { FTok = FLexer.Next(); }
-
-    bool IsKeyword(const Char* word) const { return FTok.Kind == Tok::Ident && SameText(FTok.Text, word); }
-    bool IsSymbol(Char c) const { return FTok.Kind == Tok::Symbol && FTok.Text[0] == c; }
-
-    [[noreturn]] void Fail(const String& expected) const {
-        if (FTok.Kind == Tok::End) ReadError(FTok.Line, FTok.Column, L"unexpected end of the stream; " + expected);
-        ReadError(FTok.Line, FTok.Column, Format(L"%s but '%s' found", {expected, FTok.Raw}));
-    }
-
-    void CheckDepth(int depth) const {
-        if (depth > MaxFormNesting) ReadError(FTok.Line, FTok.Column, L"blocks nested too deeply");
-    }
-
-    String Ident(const Char* what) {
-        if (FTok.Kind != Tok::Ident) Fail(what);
-        String s = FTok.Text;
-        Move();
-        return s;
-    }
-
-    void Expect(Char symbol) {
-        if (!IsSymbol(symbol)) Fail(Format(L"'%s' expected", {String(1, symbol)}));
-        Move();
-    }
-
-    void ParseObject(TObjectText& o, int depth) {
-        CheckDepth(depth);
-        o.Line = FTok.Line;
-        o.Column = FTok.Column;
-        if (!IsKeyword(L"object")) Fail(L"'object' expected");
-        Move();
-        int line = FTok.Line, column = FTok.Column;
-        String first = Ident(L"component name or class name expected");
-        if (IsSymbol(L':')) {
-            Move();
-            o.Name = std::move(first);
-            o.NameLine = line;
-            o.NameColumn = column;
-            o.ClassLine = FTok.Line;
-            o.ClassColumn = FTok.Column;
-            o.ClassName = Ident(L"class name expected");
-        } else {
-            o.ClassName = std::move(first);
-            o.ClassLine = line;
-            o.ClassColumn = column;
-        }
-        for (;;) {
-            if (IsKeyword(L"end")) {
-                Move();
-                return;
-            }
-            if (IsKeyword(L"object")) {
-                o.Children.emplace_back();
-                ParseObject(o.Children.back(), depth + 1);
-            } else if (FTok.Kind == Tok::Ident) {
-                o.Props.push_back(Property(depth + 1));
-            } else {
-                Fail(L"property, 'object' or 'end' expected");
-            }
-        }
-    }
-
-    TPropValue Property(int depth) {
-        TPropValue p;
-        p.Line = FTok.Line;
-        p.Column = FTok.Column;
-        p.Name = Ident(L"property name expected");
-        while (IsSymbol(L'.')) {
-            Move();
-            p.Name += L'.';
-            p.Name += Ident(L"property name expected");
-        }
-        Expect(L'=');
-        p.Value = Value(depth);
-        return p;
-    }
-
-    TValue Value(int depth) {
-        CheckDepth(depth);
-        TValue v;
-        v.Line = FTok.Line;
-        v.Column = FTok.Column;
-        switch (FTok.Kind) {
-        case Tok::Integer:
-            v.Kind = TValue::vkInteger;
-            v.Int = FTok.Int;
-            Move();
-            return v;
-        case Tok::Ident:
-            if (IsKeyword(L"object") || IsKeyword(L"end") || IsKeyword(L"item")) Fail(L"value expected");
-            v.Kind = TValue::vkIdent;
-            v.Text = FTok.Text;
-            Move();
-            return v;
-        case Tok::Str:
-            v.Kind = TValue::vkString;
-            v.Text = FTok.Text;
-            Move();
-            while (IsSymbol(L'+')) {  // long strings continue on the next line
-                Move();
-                if (FTok.Kind != Tok::Str) Fail(L"string expected");
-                v.Text += FTok.Text;
-                Move();
-            }
-            return v;
-        case Tok::Binary:
-            v.Kind = TValue::vkBinary;
-            v.Bytes = std::move(FTok.Bytes);
-            Move();
-            return v;
-        case Tok::Symbol:
-            break;
-        case Tok::End:
-            Fail(L"value expected");
-        }
-        if (IsSymbol(L'[')) {
-            v.Kind = TValue::vkSet;
-            Move();
-            if (!IsSymbol(L']')) {
-                for (;;) {
-                    TValue m;
-                    m.Line = FTok.Line;
-                    m.Column = FTok.Column;
-                    m.Kind = TValue::vkIdent;
-                    m.Text = Ident(L"set member expected");
-                    v.Items.push_back(std::move(m));
-                    if (!IsSymbol(L',')) break;
-                    Move();
-                }
-            }
-            Expect(L']');
-            return v;
-        }
-        if (IsSymbol(L'(')) {
-            v.Kind = TValue::vkList;
-            Move();
-            while (!IsSymbol(L')')) v.Items.push_back(Value(depth + 1));
-            Move();
-            return v;
-        }
-        if (IsSymbol(L'<')) {
-            v.Kind = TValue::vkCollection;
-            Move();
-            while (!IsSymbol(L'>')) {
-                if (!IsKeyword(L"item")) Fail(L"'item' or '>' expected");
-                Move();
-                CheckDepth(depth + 1);
-                v.Collection.emplace_back();
-                while (!IsKeyword(L"end")) {
-                    if (FTok.Kind != Tok::Ident) Fail(L"property or 'end' expected");
-                    v.Collection.back().push_back(Property(depth + 1));
-                }
-                Move();
-            }
-            Move();
-            return v;
-        }
-        Fail(L"value expected");
-    }
-
-    Lexer FLexer;
-    Token FTok;
-};
-
-}  // namespace
-
-TObjectText ParseFormText(const String& text) { return Parser(text).Form(); }
 
 }  // namespace host

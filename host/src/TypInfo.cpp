@@ -3,6 +3,7 @@
 #include "host/Streaming.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace host {
 
@@ -40,6 +41,8 @@ EFormReadError::EFormReadError(int line, int column, const String& message)
 void ReadError(int line, int column, const String& message) { throw EFormReadError(line, column, message); }
 
 TReadContext::~TReadContext() = default;
+
+bool TReadContext::DeferReference(TPersistent*, const TPropInfo&, const TValue&) { return false; }
 
 // ---- properties ---------------------------------------------------------------------------
 
@@ -99,6 +102,16 @@ std::int64_t ReadSet(const TPropInfo& p, const TValue& v, unsigned bits) {
         result |= std::uint64_t(1) << ord;
     }
     return static_cast<std::int64_t>(result);
+}
+
+double ReadFloat(const TPropInfo& p, const TValue& v, bool single) {
+    double value = 0;
+    if (v.Kind == TValue::vkFloat) value = v.Float;
+    else if (v.Kind == TValue::vkInteger) value = static_cast<double>(v.Int);
+    else ReadError(v, Format(L"invalid value %s for property '%s'", {DescribeValue(v), p.Name()}));
+    if (single && std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max())
+        ReadError(v, Format(L"value %s out of range for property '%s'", {DescribeValue(v), p.Name()}));
+    return value;
 }
 
 TValue WriteOrdinal(const TPropInfo& p, std::int64_t v, const TIdentMapping* idents) {
@@ -305,6 +318,36 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComp
     if (Root != this) return;
     for (size_t i = 0; i < FComponents.size(); ++i)
         if (!FComponents[i]->HasParent()) Proc(FComponents[i]);
+}
+
+int TComponent::ChildOrder(const TComponent* Child) const {
+    if (!Child || Child->FOwner != this || Child->HasParent()) return -1;
+    int place = 0;
+    for (const TComponent* c : FComponents) {
+        if (c == Child) return place;
+        if (!c->HasParent()) ++place;
+    }
+    return -1;
+}
+
+int TComponent::SetChildOrder(TComponent* Child, int Order) {
+    if (!Child || Child->FOwner != this || Child->HasParent() || Order < 0) return -1;
+    // The siblings sit among components with a parent component in the owned list; they
+    // change places among themselves, the others keep their indexes.
+    std::vector<size_t> places;
+    std::vector<TComponent*> siblings;
+    for (size_t i = 0; i < FComponents.size(); ++i)
+        if (!FComponents[i]->HasParent()) {
+            places.push_back(i);
+            siblings.push_back(FComponents[i]);
+        }
+    if (static_cast<size_t>(Order) >= siblings.size()) return -1;
+    const auto at = std::find(siblings.begin(), siblings.end(), Child);
+    const int old = static_cast<int>(at - siblings.begin());
+    siblings.erase(at);
+    siblings.insert(siblings.begin() + Order, Child);
+    for (size_t k = 0; k < places.size(); ++k) FComponents[places[k]] = siblings[k];
+    return old;
 }
 
 }  // namespace host

@@ -274,7 +274,7 @@ TEST_F(StreamTest, BadInputRaisesReadErrorWithPositionAndLeavesNothing) {
          L"unexpected end of the stream in binary data"},
         {L"malformed value", FormWith(L"    Count = 'abc'"), 3, 13, L"invalid value 'abc' for property 'Count'"},
         {L"malformed number", FormWith(L"    Count = 12ab"), 3, 13, L"invalid number '12ab'"},
-        {L"float", FormWith(L"    Count = 1.5"), 3, 13, L"invalid number '1.5'"},
+        {L"float for an integer", FormWith(L"    Count = 1.5"), 3, 13, L"invalid value 1.5 for property 'Count'"},
         {L"out of range", FormWith(L"    Count = 2147483648"), 3, 13, L"value 2147483648 out of range for property 'Count'"},
         {L"huge number", FormWith(L"    Count = 99999999999999999999"), 3, 13, L"number out of range"},
         {L"shortcut range", FormWith(L"    Key = -1"), 3, 11, L"out of range for property 'Key'"},
@@ -312,6 +312,33 @@ TEST_F(StreamTest, BadInputRaisesReadErrorWithPositionAndLeavesNothing) {
         {L"root class", L"object Form1: TTestThing\nend", 1, 15, L"class 'TTestThing' does not match the root's class TTestForm"},
         {L"trailing text", L"object Form1: TTestForm\nend\nobject", 3, 1, L"end of the stream expected but 'object' found"},
         {L"too deep", L"object Form1: TTestForm\n Caption = " + String(200, L'(') + L"\nend", 2, 75, L"nested too deeply"},
+        // A binary value whose "Name = {" line was lost leaves lines of hex digits and a brace.
+        {L"binary data without its property",
+         FormWith(L"    Count = 1\r\n      0001FF7F80A0B0C0D0E0F00112233445566778899AABBCCDDEEFF0011223344\r\n      5566}"), 4, 7,
+         L"binary data outside a property: the line 'Name = {' that opens it is missing"},
+        {L"binary data beginning with a letter", FormWith(L"    FFD8FFE000104A4649460001010100600060\r\n      0000}"), 3, 5,
+         L"binary data outside a property"},
+        {L"binary data of digits only", FormWith(L"    00000000000000000000000000000000\r\n    }"), 3, 5,
+         L"binary data outside a property"},
+        {L"a closing brace alone", FormWith(L"    Count = 1 }"), 3, 15, L"binary data outside a property"},
+        {L"exponent without digits", FormWith(L"    Count = 1E"), 3, 13, L"invalid number '1E'"},
+        {L"floating point out of range", FormWith(L"    Count = -1E400"), 3, 13, L"number out of range '-1E400'"},
+        {L"single out of range", FormWith(L"    Count = 1E39s"), 3, 13, L"number out of range"},
+        {L"currency out of range", FormWith(L"    Count = 1E15c"), 3, 13, L"number out of range"},
+        {L"float property out of its range", L"object Form1: TTestForm\n  object G: TTestGauge\n    Level = 1E39\n  end\nend", 3, 13,
+         L"value 1E39 out of range for property 'Level'"},
+        {L"string for a float", L"object Form1: TTestForm\n  object G: TTestGauge\n    Ratio = 'x'\n  end\nend", 3, 13,
+         L"invalid value 'x' for property 'Ratio'"},
+        {L"path into the root that ends nowhere", FormWith(L"    Link = Thing1.Nothing"), 3, 12,
+         L"component 'Thing1.Nothing' not found"},
+        {L"unknown class named beyond ASCII", L"object Form1: TTestForm\n  object X: T\u00DCnknown\n  end\nend", 2, 13,
+         L"unknown class 'T\u00DCnknown'"},
+        {L"unknown class of an inline block", L"object Form1: TTestForm\n  inline F1: TNoFrame\n  end\nend", 2, 14,
+         L"unknown class 'TNoFrame'"},
+        {L"inherited block naming nothing", L"object Form1: TTestForm\n  inherited Kept2: TTestThing\n  end\nend", 2, 13,
+         L"no component 'Kept2' to inherit"},
+        {L"order index past the siblings", L"object Form1: TTestForm\n  object A: TTestThing [2]\n  end\nend", 2, 25,
+         L"order index 2 out of range"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(ToUtf8(c.What));
@@ -372,6 +399,20 @@ TEST_F(StreamTest, LateErrorPutsTheRootBack) {
     EXPECT_EQ(form.ComponentCount(), 1);
     EXPECT_EQ(ComponentToText(&form), before);
     EXPECT_TRUE(LoadedLog().empty()) << "nothing was loaded";
+}
+
+TEST_F(StreamTest, CollectionReadTwiceIsPutBackWhole) {
+    // The items of the first value are gone once the second is read: the undo puts the
+    // collection back as a whole and never touches an item of either.
+    TTestForm form;
+    auto node = std::make_unique<TTestNode>();
+    node->SetText(L"old");
+    form.Nodes.push_back(std::move(node));
+    String text = L"object Form1: TTestForm\n  Nodes = <item Text = 'first' end>\n  Nodes = <item Text = 'second' end>\n"
+                  L"  Caption = 1\nend";
+    EXPECT_THROW(ReadComponentText(text, &form), EFormReadError);
+    ASSERT_EQ(form.Nodes.size(), 1u);
+    EXPECT_EQ(form.Nodes[0]->Text(), L"old");
 }
 
 TEST_F(StreamTest, FailingSetterBecomesAReadErrorAndIsUndone) {

@@ -55,6 +55,7 @@ const TClassInfo& TTestNode::StaticClassInfo() {
     static const TClassInfo info = TClassBuilder<TTestNode, TPersistent>(L"TTestNode")
         .Prop(L"Text", &TTestNode::Text, &TTestNode::SetText)
         .Prop(L"StateIndex", &TTestNode::StateIndex, &TTestNode::SetStateIndex).Default(0)
+        .Prop(L"Target", &TTestNode::Target, &TTestNode::SetTarget)
         .Custom(L"Items", [](TTestNode* n, const TValue& v, TReadContext& ctx) { ReadNodes(n->Children, v, ctx); },
                 [](const TTestNode* n) { return WriteNodes(n->Children); })
         .Stored([](const TTestNode* n) { return !n->Children.empty(); })
@@ -172,10 +173,70 @@ const TClassInfo& TTestForm::StaticClassInfo() {
     return info;
 }
 
+// ---- floating point, frames and inherited forms -----------------------------------------------
+
+const TClassInfo& TTestGauge::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TTestGauge, TComponent>(L"TTestGauge")
+        .Prop(L"Ratio", &TTestGauge::Ratio, &TTestGauge::SetRatio)
+        .Prop(L"Level", &TTestGauge::Level, &TTestGauge::SetLevel)
+        .Custom(L"Points",
+                [](TTestGauge* g, const TValue& v, TReadContext&) {
+                    if (v.Kind != TValue::vkList) ReadError(v, L"invalid value " + DescribeValue(v) + L" for a list of points");
+                    std::vector<double> points;
+                    for (const TValue& item : v.Items) {
+                        if (item.Kind != TValue::vkFloat) ReadError(item, L"a point is a floating-point value");
+                        points.push_back(item.Float);
+                    }
+                    g->Points = std::move(points);
+                },
+                [](const TTestGauge* g) {
+                    TValue v = TValue::List();
+                    for (double p : g->Points) v.Items.push_back(TValue::Floating(p));
+                    return v;
+                })
+        .Stored([](const TTestGauge* g) { return !g->Points.empty(); })
+        .Build();
+    return info;
+}
+
+TTestFrame::TTestFrame(TComponent* owner) : TComponent(owner), Edit1(new TTestThing(this)), Edit2(new TTestThing(this)) {
+    Edit1->SetName(L"Edit1");
+    Edit2->SetName(L"Edit2");
+    Edit1->SetAncestor(true);
+    Edit2->SetAncestor(true);
+}
+
+const TClassInfo& TTestFrame::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TTestFrame, TComponent>(L"TTestFrame").Build();
+    return info;
+}
+
+TTestDialog::TTestDialog(TComponent* owner)
+    : TTestForm(owner), Ok(new TTestThing(this)), Cancel(new TTestThing(this)), Search(new TTestFrame(this)) {
+    Ok->SetName(L"Ok");
+    Cancel->SetName(L"Cancel");
+    Search->SetName(L"Search");
+    for (TComponent* c : {static_cast<TComponent*>(Ok), static_cast<TComponent*>(Cancel), static_cast<TComponent*>(Search)})
+        c->SetAncestor(true);
+    Search->SetInline(true);
+}
+
+const TClassInfo& TTestDialog::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TTestDialog, TTestForm>(L"TTestDialog").Build();
+    return info;
+}
+
+String OwnedNames(const TComponent* c) {
+    String names;
+    for (int i = 0; i < c->ComponentCount(); ++i) names += (i ? L" " : L"") + c->Components(i)->Name();
+    return names;
+}
+
 void RegisterTestClasses() {
     static const bool done = [] {
         RegisterClasses({&TTestThing::StaticClassInfo(), &TTestDerived::StaticClassInfo(),
-                         &TTestForm::StaticClassInfo()});
+                         &TTestForm::StaticClassInfo(), &TTestGauge::StaticClassInfo(),
+                         &TTestFrame::StaticClassInfo(), &TTestDialog::StaticClassInfo()});
         return true;
     }();
     (void)done;

@@ -55,11 +55,15 @@ public:
     void SetText(const String& v) { FText = v; }
     int StateIndex() const { return FStateIndex; }
     void SetStateIndex(int v) { FStateIndex = v; }
+    // A reference held by an item: not written while nil.
+    TComponent* Target() const { return FTarget; }
+    void SetTarget(TComponent* v) { FTarget = v; }
     std::vector<std::unique_ptr<TTestNode>> Children;
 
 private:
     String FText;
     int FStateIndex = 0;
+    TComponent* FTarget = nullptr;
 };
 
 // Reads and writes a node list as a collection of items (Text, StateIndex, Items).
@@ -143,7 +147,10 @@ public:
     void SetCaption(const String& v) { FCaption = v; }
     TTestFont* Font() const { return FFont.get(); }
     TTestThing* Link() const { return FLink; }
-    void SetLink(TTestThing* v) { FLink = v; }
+    void SetLink(TTestThing* v) {
+        FLink = v;
+        if (v) v->FreeNotification(this);
+    }
     std::vector<std::unique_ptr<TTestNode>> Nodes;
     TNotifyEvent OnCreate;
 
@@ -164,6 +171,55 @@ private:
     std::unique_ptr<TTestFont> FFont = std::make_unique<TTestFont>();
     TTestThing* FLink = nullptr;
 };
+
+// Floating-point properties: a double, a float, and a list of numbers.
+class TTestGauge : public TComponent {
+public:
+    using TComponent::TComponent;
+    String ClassName() const override { return L"TTestGauge"; }
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+
+    double Ratio() const { return FRatio; }
+    void SetRatio(double v) { FRatio = v; }
+    float Level() const { return FLevel; }
+    void SetLevel(float v) { FLevel = v; }
+    std::vector<double> Points;
+
+private:
+    double FRatio = 0;
+    float FLevel = 0;
+};
+
+// A frame: its class makes components of its own (marked csAncestor), which the blocks
+// of an inline block reach by inherited blocks.
+class TTestFrame : public TComponent {
+public:
+    explicit TTestFrame(TComponent* owner);
+    String ClassName() const override { return L"TTestFrame"; }
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+
+    TTestThing* Edit1;
+    TTestThing* Edit2;
+};
+
+// A form class with components of its own, as a form inheriting from another has: Ok,
+// Cancel and the frame Search, all marked csAncestor.
+class TTestDialog : public TTestForm {
+public:
+    explicit TTestDialog(TComponent* owner = nullptr);
+    String ClassName() const override { return L"TTestDialog"; }
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+
+    TTestThing* Ok;
+    TTestThing* Cancel;
+    TTestFrame* Search;
+};
+
+// The names of the components c owns, in order, separated by blanks.
+String OwnedNames(const TComponent* c);
 
 // Registers the test classes with the reader once.
 void RegisterTestClasses();

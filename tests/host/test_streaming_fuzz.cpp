@@ -20,6 +20,10 @@ const Char* const kTokens[] = {
     L"Form1", L"TTestThing ", L"TTestDerived ", L"TTestForm ", L"TTestFont ", L"Font.", L"Nodes", L"Items",
     L"Link", L"OnChange", L"ThingChange", L"ThingValue", L"Data", L"{0A", L"optFirst", L"shSquare", L"\r\n", L"\n",
     L"\r", L"\t", L" ", L"\u00FC", L"\u4E2D", L"\x01", L"\xFFFF",
+    // the rest of the format: blocks of other kinds, order indexes, paths, floating point
+    L"inherited ", L"inline ", L"[0]", L" [1]", L"[", L"Ok", L"Cancel", L"Search", L"Edit1", L"Search.Edit2", L"Kept.",
+    L"Data1.Thing9", L"TTestFrame ", L"TTestGauge ", L"TTestDialog ", L"Ratio = ", L"Level = ", L"Points = ", L"1.5E3",
+    L"-2.5e-3", L"34700d", L"0.5s", L"12c", L"1E39", L"NAN", L"-INF", L"\uFEFF", L"Bot\u00E3o", L"0123456789ABCDEF0123",
 };
 
 String EscapeForMessage(const String& s) {
@@ -82,20 +86,28 @@ private:
     std::mt19937 FRandom;
 };
 
-// Reads text into a prepared root; returns false when the reader raised its error.
-bool Check(const String& text, int& successes) {
-    TTestForm root;
+// A dialog with the components of its class and one more the class is taken to make,
+// so that inherited blocks find something.
+void Prepare(TTestDialog& root) {
     root.SetName(L"Form1");
     root.SetCaption(L"Before");
     auto* kept = new TTestThing(&root);
     kept->SetName(L"Kept");
+    kept->SetAncestor(true);
+}
+
+// Reads text into a prepared root; returns false when the reader raised its error.
+bool Check(const String& text, int& successes) {
+    TTestDialog root;
+    Prepare(root);
     String before = ComponentToText(&root);
+    int count = root.ComponentCount();
     int live = LiveThings();
     try {
         ReadComponentText(text, &root);
     } catch (const EReadError&) {
         EXPECT_EQ(ComponentToText(&root), before) << EscapeForMessage(text);
-        EXPECT_EQ(root.ComponentCount(), 1) << EscapeForMessage(text);
+        EXPECT_EQ(root.ComponentCount(), count) << EscapeForMessage(text);
         EXPECT_EQ(LiveThings(), live) << EscapeForMessage(text);
         return !::testing::Test::HasFailure();
     } catch (const std::exception& e) {
@@ -105,7 +117,8 @@ bool Check(const String& text, int& successes) {
     ++successes;
     // What was read is written and read again to the same text.
     String once = ComponentToText(&root);
-    TTestForm again;
+    TTestDialog again;
+    Prepare(again);
     try {
         ReadComponentText(once, &again);
     } catch (const std::exception& e) {
@@ -124,6 +137,11 @@ TEST(StreamFuzz, RandomAndMutatedInputsGiveAFormOrTheReadError) {
         SampleForm(),
         L"object Form1: TTestForm\n  object Thing1: TTestThing\n    Nodes = <item Items = <item end> end>\n  end\nend",
         L"object Form1: TTestForm Caption = 'a'#13'b' + 'c' Link = Kept end",
+        L"inherited Form1: TTestDialog\n  inherited Ok: TTestThing [1]\n    Link = Search.Edit1\n  end\n"
+        L"  object Note: TTestThing [0]\n    Link = Data1.Thing9\n  end\n"
+        L"  inherited Search: TTestFrame\n    inherited Edit2: TTestThing [0]\n      Link = Edit1\n    end\n  end\nend",
+        L"object Form1: TTestForm\n  inline Filter1: TTestFrame\n    inherited Edit1: TTestThing\n      Caption = 'x'\n"
+        L"    end\n  end\n  object G: TTestGauge\n    Ratio = -1.5E-3\n    Level = 0.25s\n    Points = (1.5 34700d)\n  end\nend",
     };
     constexpr int kRounds = 4000;  // a few seconds, also under Wine
     int successes = 0;

@@ -1,6 +1,7 @@
 // The entries of the graphics and tree units in a form stream: a nested font, a bitmap as
 // binary data, colours by name or number, an image list referenced by name and the
-// nodes of a tree view.
+// nodes of a tree view; and controls of an inherited form, moved to other parents and
+// places among their siblings.
 #include "host/ComCtrls.h"
 #include "host/Forms.h"
 #include "host/ImgList.h"
@@ -50,9 +51,66 @@ public:
     const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
 };
 
-struct Registered {
-    Registered() { RegisterClasses({&TStreamTree::StaticClassInfo(), &TStreamForm::StaticClassInfo()}); }
+// A container of the test's own.
+class TStreamPanel : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    String ClassName() const override { return L"TStreamPanel"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TStreamPanel, TWinControl>(L"TStreamPanel").Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
 };
+
+// A form class that makes its own controls, as the class of an inherited form does: two
+// panels and a tree on the first.
+class TStreamDialog : public TForm {
+public:
+    explicit TStreamDialog(TComponent* owner) : TForm(owner) {
+        Panel1 = Make<TStreamPanel>(L"Panel1", this);
+        Panel2 = Make<TStreamPanel>(L"Panel2", this);
+        Tree1 = Make<TStreamTree>(L"Tree1", Panel1);
+    }
+    String ClassName() const override { return L"TStreamDialog"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TStreamDialog, TForm>(L"TStreamDialog").Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+
+    TStreamPanel* Panel1;
+    TStreamPanel* Panel2;
+    TStreamTree* Tree1;
+
+private:
+    template <class T>
+    T* Make(const Char* name, TWinControl* parent) {
+        auto* c = new T(this);
+        c->SetName(name);
+        c->SetParent(parent);
+        c->SetAncestor(true);
+        return c;
+    }
+};
+
+struct Registered {
+    Registered() {
+        RegisterClasses({&TStreamTree::StaticClassInfo(), &TStreamForm::StaticClassInfo(), &TStreamPanel::StaticClassInfo(),
+                         &TStreamDialog::StaticClassInfo()});
+    }
+};
+
+// The controls of parent by name, in their order, with their children in brackets.
+String ControlTree(const TWinControl* parent) {
+    String s;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        s += (i ? L" " : L"") + c->Name();
+        if (auto* w = dynamic_cast<TWinControl*>(c); w && w->ControlCount()) s += L"(" + ControlTree(w) + L")";
+    }
+    return s;
+}
 
 // A text of every node: "Text/state/image(children)".
 String Shape(TTreeNode* first) {
@@ -156,4 +214,39 @@ TEST(StreamVcl, ColourNamesAndNumbers) {
             EXPECT_EQ(IntToStr(c.Color), c.Text);
         }
     }
+}
+
+TEST(StreamVcl, InheritedControlsMoveToTheirParentsAndPlaces) {
+    static Registered registered;
+    const String text = L"inherited Dialog1: TStreamDialog\n"
+                        L"  inherited Panel2: TStreamPanel [0]\n"
+                        L"    inherited Tree1: TStreamTree\n      Color = clRed\n    end\n"
+                        L"    object Tree2: TStreamTree [0]\n    end\n"
+                        L"  end\n"
+                        L"end\n";
+    TStreamDialog dialog(nullptr);
+    const String before = ControlTree(&dialog);
+    EXPECT_EQ(before, L"Panel1(Tree1) Panel2");
+    ReadComponentText(text, &dialog);
+    EXPECT_EQ(ControlTree(&dialog), L"Panel2(Tree2 Tree1) Panel1") << "moved to the parent of its block, new control placed first";
+    EXPECT_EQ(dialog.Tree1->Color(), clRed);
+
+    // Written with the places of every control; read into a new dialog it gives the same.
+    String written = ComponentToText(&dialog);
+    for (const Char* line : {L"\r\n  inherited Panel2: TStreamPanel [0]\r\n", L"\r\n    object Tree2: TStreamTree [0]\r\n",
+                             L"\r\n    inherited Tree1: TStreamTree [1]\r\n", L"\r\n  inherited Panel1: TStreamPanel [1]\r\n"})
+        EXPECT_NE(written.find(line), String::npos) << ToUtf8(line) << ToUtf8(written);
+    TStreamDialog back(nullptr);
+    ReadComponentText(written, &back);
+    EXPECT_EQ(ControlTree(&back), ControlTree(&dialog));
+    EXPECT_EQ(ComponentToText(&back), written);
+
+    // A failure puts the tree back on its panel and the panels in their order.
+    TStreamDialog failing(nullptr);
+    String broken = text;
+    broken.insert(broken.find(L"    end\n  end"), L"      Colr = 1\n");
+    EXPECT_THROW(ReadComponentText(broken, &failing), EFormReadError);
+    EXPECT_EQ(ControlTree(&failing), before);
+    EXPECT_EQ(failing.ComponentCount(), 3);
+    EXPECT_EQ(failing.Tree1->Color(), TStreamDialog(nullptr).Tree1->Color());
 }

@@ -113,7 +113,7 @@ protected:
 };
 
 enum TComponentStateFlag : unsigned char {
-    csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups
+    csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor, csUpdating, csFixups, csInline
 };
 using TComponentState = Set<TComponentStateFlag, 16>;
 
@@ -157,6 +157,17 @@ public:
         else FComponentState -= csReading;
     }
     void CancelLoading() { FComponentState -= csLoading; }
+    // Marks of the form streams, kept after a read so the writer writes the same blocks:
+    // csAncestor on a component its owner's class makes itself (an "inherited" block),
+    // csInline on a frame placed in another root (an "inline" block).
+    void SetAncestor(bool value) {
+        if (value) FComponentState += csAncestor;
+        else FComponentState -= csAncestor;
+    }
+    void SetInline(bool value) {
+        if (value) FComponentState += csInline;
+        else FComponentState -= csInline;
+    }
 
     // The nesting of components in a form stream. The writer writes the components that
     // GetChildren hands to Proc inside this one's block; the base hands over, for the root,
@@ -167,6 +178,13 @@ public:
     virtual bool HasParent() const { return false; }
     virtual TComponent* GetParentComponent() const { return nullptr; }
     virtual void SetParentComponent(TComponent*) {}
+    // The order of Child among its siblings (the order index of a form stream), Child being
+    // one of the components GetChildren hands over for this: ChildOrder is its place, -1
+    // when it is none of them; SetChildOrder moves it to place Order and returns the place
+    // it had, or -1 without moving anything when Child is none of them or Order is out of
+    // range. The base orders the components this one owns that have no parent component.
+    virtual int ChildOrder(const TComponent* Child) const;
+    virtual int SetChildOrder(TComponent* Child, int Order);
 
     void InsertComponent(TComponent* AComponent);
     void RemoveComponent(TComponent* AComponent);
@@ -193,6 +211,10 @@ private:
     int FTag = 0;
 };
 
+// Identifiers: a letter or underscore, then letters, underscores and digits. Letters are
+// those of ASCII and every character beyond it that no block of signs, punctuation or
+// spaces holds, so names in any script are identifiers ("BotãoDinâmico").
+HOST_API bool IsIdentLetter(Char c);
 HOST_API bool IsValidIdent(const String& ident);
 
 // ---- lists -------------------------------------------------------------------------

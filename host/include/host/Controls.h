@@ -505,6 +505,10 @@ public:
     void Update() override;
 
     void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+    // A child control moves among the child controls (and its window with it); any other
+    // component as the base orders it.
+    int ChildOrder(const TComponent* Child) const override;
+    int SetChildOrder(TComponent* Child, int Order) override;
 
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;

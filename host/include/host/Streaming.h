@@ -2,24 +2,42 @@
 // Form streams: the readable text form of a root component (a form) and the components
 // nested in it, written and read through the published-property tables of TypInfo.h.
 //
-//     object Form1: TForm1
+//     inherited Form1: TForm1
 //       Caption = 'Tree'#13#10'view'
 //       Font.Name = 'Tahoma'
 //       TreeOptions = [totShowLines, totEditing]
 //       ButtonChecked.Data = {
 //         424D3600...}
+//       Ratio = -1.25E-3
+//       Database = Data1.Database1
 //       OnClick = Form1Click
-//       object Tree1: TVarnelView
+//       object Tree1: TVarnelView [0]
 //         ...
+//       end
+//       inherited Ok: TButton
+//         Caption = 'Done'
+//       end
+//       inline Filter1: TFilterFrame
+//         inherited Edit1: TEdit
+//           Text = ''
+//         end
 //       end
 //     end
 //
+// An "object" block creates a component of its class (RegisterClass), owned by the root
+// and nested in the enclosing block's component; an "inherited" block sets properties of
+// the component of that name that the root (inside an "inline" block: the frame) already
+// owns; an "inline" block creates a frame, whose "inherited" blocks reach the frame's own
+// components. "[n]" after the class places the component at n among its siblings. A
+// dotted reference resolves through the components and frames of the root or through a
+// root read before; one into a root not read yet waits for it (FindReadRoot).
+//
 // Reading is all or nothing: the text is parsed completely first, then components are
-// created by class name (RegisterClass), named and nested, then properties are set while
-// csLoading is in their state, then Loaded runs on every component read, root first. Any
-// failure destroys the components the read created, puts the root's properties back as
-// they were and raises EReadError (EFormReadError with line and column for bad input).
-// Needs no window.
+// created or found, named, nested and ordered, then properties are set while csLoading is
+// in their state, then Loaded runs on every component read, root first. Any failure
+// destroys the components the read created, puts the properties, order and nesting of the
+// root and of every component it owned back as they were and raises EReadError
+// (EFormReadError with line and column for bad input). Needs no window.
 
 #include "host/TypInfo.h"
 
@@ -43,18 +61,24 @@ private:
 // Blocks nest at most this deep (objects, lists, collections together).
 constexpr int MaxFormNesting = 64;
 
-// One object block of a text form, as parsed or as the writer makes it.
+// One block of a text form, as parsed or as the writer makes it.
 struct TObjectText {
+    enum TBlockKind : unsigned char { bkObject, bkInherited, bkInline };
+
+    TBlockKind Kind = bkObject;
     String Name;        // empty for an unnamed component
     String ClassName;
+    int Order = -1;     // the order index "[n]"; -1 when none
     std::vector<TPropValue> Props;
     std::vector<TObjectText> Children;
-    int Line = 0, Column = 0;            // the "object" keyword
+    int Line = 0, Column = 0;            // the keyword
     int NameLine = 0, NameColumn = 0;
     int ClassLine = 0, ClassColumn = 0;
+    int OrderLine = 0, OrderColumn = 0;
 };
 
 // Parses a text form without touching any component; bad input raises EFormReadError.
+// A byte-order mark before the first block is skipped.
 HOST_API TObjectText ParseFormText(const String& text);
 // The text of one object block, with CR LF line ends.
 HOST_API String FormTextToString(const TObjectText& form);
@@ -62,6 +86,9 @@ HOST_API String FormTextToString(const TObjectText& form);
 HOST_API String ValueToText(const TValue& value, int indent = 0);
 
 // Root, its stored properties and the components it nests (GetChildren), as a text form.
+// A component marked csAncestor, and inside a frame (csInline, an "inline" block) the
+// frame's own components, are written as "inherited" blocks with all their stored
+// properties; references are written relative to root (ReferenceName).
 HOST_API TObjectText ComponentToObjectText(TComponent* root);
 HOST_API String ComponentToText(TComponent* root);
 HOST_API void WriteComponent(TStream& stream, TComponent* root);  // UTF-8
@@ -69,6 +96,11 @@ HOST_API void WriteComponent(TStream& stream, TComponent* root);  // UTF-8
 // Reads a text form into root (see above).
 HOST_API void ReadComponentText(const String& text, TComponent* root);
 HOST_API void ReadComponent(TStream& stream, TComponent* root);  // UTF-8, from the stream's position
+
+// A root read before by name: a form or module read (not from inside another read) that
+// is still alive, the one read last when several have the name; nullptr when none.
+// References into a root of that name that waited for it are set when it is read.
+HOST_API TComponent* FindReadRoot(const String& name);
 
 // ---- entries for the graphics, image-list and tree units ---------------------------------
 // Defined with the Windows units (StreamingGraphics.cpp). The tables of TFont (Charset,

@@ -17,9 +17,9 @@
 //     const TClassInfo* TMyControl::ClassInfo() const { return &StaticClassInfo(); }
 //
 // The kind of a property follows from its getter's type: integers (any integral type),
-// bool, enumerations and Set<> (both with a TEnumInfo of the member names), String,
-// pointers to components (a reference by name) and pointers to other persistent objects
-// (a nested object whose own properties are streamed as "Font.Name"). Binary data,
+// float and double, bool, enumerations and Set<> (both with a TEnumInfo of the member
+// names), String, pointers to components (a reference by name) and pointers to other
+// persistent objects (a nested object whose own properties are streamed as "Font.Name"). Binary data,
 // custom data and events have their own builder calls. Needs no window.
 
 #include "host/Classes.h"
@@ -46,6 +46,7 @@ struct TPropValue;
 
 enum TTypeKind : unsigned char {
     tkInteger,      // integral types; optionally with identifiers for some values (colours)
+    tkFloat,        // float and double
     tkEnumeration,  // enumerations and Booleans, by value name
     tkSet,          // Set<E, Bits>, by member names
     tkString,
@@ -82,13 +83,18 @@ struct TIdentMapping {
 // ---- values as a form stream holds them ----------------------------------------------
 
 // A value of the text form, with the line and column where it stood (0 when made by a
-// writer). Sets hold their members as identifiers in Items; lists hold values in Items;
-// collections hold one property list per item.
+// writer). Identifiers may be dotted paths (a reference into another root, "Data1.Table1");
+// sets hold their members as identifiers in Items; lists hold values in Items;
+// collections hold one property list per item. A floating-point value keeps the suffix it
+// was written with: none (extended), s (single), c (currency), d (date, in days).
 struct TValue {
-    enum TKind : unsigned char { vkInteger, vkIdent, vkString, vkSet, vkBinary, vkList, vkCollection };
+    enum TKind : unsigned char { vkInteger, vkFloat, vkIdent, vkString, vkSet, vkBinary, vkList, vkCollection };
+    enum TFloatType : unsigned char { ftExtended, ftSingle, ftCurrency, ftDate };
 
     TKind Kind = vkInteger;
     std::int64_t Int = 0;
+    double Float = 0;
+    TFloatType FloatType = ftExtended;
     String Text;                                       // identifier or string
     std::vector<TValue> Items;                         // set members, list elements
     std::vector<Byte> Bytes;                           // binary data
@@ -100,6 +106,13 @@ struct TValue {
         TValue r;
         r.Kind = vkInteger;
         r.Int = v;
+        return r;
+    }
+    static TValue Floating(double v, TFloatType type = ftExtended) {
+        TValue r;
+        r.Kind = vkFloat;
+        r.Float = v;
+        r.FloatType = type;
         return r;
     }
     static TValue Ident(String s) {
@@ -154,8 +167,14 @@ class HOST_API TReadContext {
 public:
     virtual ~TReadContext();
     virtual TComponent* Root() const = 0;
-    // The root (by its name) or a component the root owns; nullptr when none.
+    // The root (by its name) or a component the root owns; along a dotted path
+    // ("Frame1.Edit1", "Data1.Table1") a component owned by one of those or by a root read
+    // before (FindReadRoot); nullptr when none.
     virtual TComponent* FindComponent(const String& name) const = 0;
+    // A reference that FindComponent does not find: true when its path starts with the
+    // name of no component here and of no root read so far, so the reader keeps it and
+    // sets prop of obj once such a root is read; false when it is simply not there.
+    virtual bool DeferReference(TPersistent* obj, const TPropInfo& prop, const TValue& value);
     // A handler of the root's class table; nullptr when none.
     virtual const TMethodInfo* FindMethod(const String& name) const = 0;
     // Sets the listed properties on obj as the reader sets those of an object block
@@ -165,6 +184,10 @@ public:
 
 // The writer's counterpart: obj's stored properties as the writer would write them.
 HOST_API std::vector<TPropValue> WriteProperties(const TPersistent* obj);
+// The name a reference to c is written with: while a root is written, relative to it
+// ("Thing1", "Frame1.Edit1") or through the root c belongs to ("Data1.Table1"); else
+// c's name.
+HOST_API String ReferenceName(const TComponent* c);
 
 // ---- properties --------------------------------------------------------------------------
 
@@ -309,6 +332,7 @@ constexpr TTypeKind KindOf() {
     else if constexpr (std::is_enum_v<T>) return tkEnumeration;
     else if constexpr (IsSet<T>::value) return tkSet;
     else if constexpr (std::is_integral_v<T>) return tkInteger;
+    else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>) return tkFloat;
     else if constexpr (std::is_same_v<T, String>) return tkString;
     else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<TComponent, std::remove_cv_t<std::remove_pointer_t<T>>>)
         return tkComponent;
@@ -348,6 +372,8 @@ HOST_API std::int64_t ReadInteger(const TPropInfo& p, const TValue& v);   // ran
 HOST_API std::int64_t ReadEnum(const TPropInfo& p, const TValue& v);      // a value name
 HOST_API std::int64_t ReadSet(const TPropInfo& p, const TValue& v, unsigned bits);
 HOST_API TValue WriteOrdinal(const TPropInfo& p, std::int64_t v, const TIdentMapping* idents);
+// A floating-point or integer value for p; single: in the range of a float.
+HOST_API double ReadFloat(const TPropInfo& p, const TValue& v, bool single);
 
 // A property of value type T read by getter G and written by setter S (S may be nullptr_t).
 template <class C, class T, class G, class S>
@@ -369,7 +395,7 @@ public:
     }
 
     bool GetOrdinal(const TPersistent* obj, std::int64_t& value) const override {
-        if constexpr (std::is_same_v<T, String>) return false;
+        if constexpr (std::is_same_v<T, String> || std::is_floating_point_v<T>) return false;
         else {
             value = ToOrdinal(Get(obj));
             return true;
@@ -378,6 +404,8 @@ public:
 
     std::optional<TValue> GetValue(const TPersistent* obj) const override {
         if constexpr (std::is_same_v<T, String>) return TValue::Str(Get(obj));
+        else if constexpr (std::is_same_v<T, float>) return TValue::Floating(Get(obj), TValue::ftSingle);
+        else if constexpr (std::is_same_v<T, double>) return TValue::Floating(Get(obj));
         else return WriteOrdinal(*this, ToOrdinal(Get(obj)), Idents());
     }
 
@@ -386,6 +414,8 @@ public:
         if constexpr (std::is_same_v<T, String>) {
             if (v.Kind != TValue::vkString) BadValue(v);
             Set(obj, v.Text);
+        } else if constexpr (std::is_floating_point_v<T>) {
+            Set(obj, static_cast<T>(ReadFloat(*this, v, std::is_same_v<T, float>)));
         } else if constexpr (IsSet<T>::value) {
             Set(obj, FromOrdinal<T>(ReadSet(*this, v, IsSet<T>::Bits)));
         } else if constexpr (std::is_enum_v<T> || std::is_same_v<T, bool>) {
@@ -417,7 +447,7 @@ public:
     std::optional<TValue> GetValue(const TPersistent* obj) const override {
         T c = CallGet<C>(FGet, Cast<C>(obj));
         if (!c || c->Name().empty()) return std::nullopt;
-        return TValue::Ident(c->Name());
+        return TValue::Ident(ReferenceName(c));
     }
     void SetValue(TPersistent* obj, const TValue& v, TReadContext& ctx) const override {
         if (!Writable()) ReadError(v, Format(L"property '%s' is read-only", {Name()}));
@@ -425,6 +455,7 @@ public:
         T target = nullptr;
         if (!SameText(v.Text, L"nil")) {
             TComponent* found = ctx.FindComponent(v.Text);
+            if (!found && ctx.DeferReference(obj, *this, v)) return;
             if (!found) ReadError(v, Format(L"component %s not found", {DescribeValue(v)}));
             target = dynamic_cast<T>(found);
             if (!target)
