@@ -1,5 +1,7 @@
 #include "treeview/VarnelView.h"
 
+#include "treeview/Accessibility.h"
+
 #include "package/Module.h"
 
 namespace varnel {
@@ -25,6 +27,7 @@ TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
 }
 
 TVarnelView::~TVarnelView() {
+    FAccessibility.reset();  // cuts off what clients hold, while the control is whole
     for (auto* glyph : {&FButtonChecked, &FButtonUnChecked, &FButtonGrayed, &FButtonOptioned, &FButtonUnOptioned,
                         &FButtonCollapsed, &FButtonExpanded, &FButtonNonChild})
         glyph->reset();
@@ -137,20 +140,30 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_SETFOCUS: WMSetFocus(Message); break;
     case WM_KILLFOCUS: WMKillFocus(Message); break;
     case host::CN_NOTIFY: CNNotify(Message); break;
+    case WM_GETOBJECT: WMGetObject(Message); break;
+    case WM_DESTROY: WMDestroy(Message); break;
+    case CM_ACCESSIBLEACTION: CMAccessibleAction(Message); break;
     default: host::TCustomTreeView::Dispatch(Message);
     }
 }
 
 // The focus handlers grow with in-place editing; for now they keep the frame's hot form
-// in step with the focus.
+// in step with the focus, show the focus on the first row while no row is selected, and
+// tell accessibility clients which row has the focus.
 void TVarnelView::WMSetFocus(host::TMessage& Message) {
+    // Without a selection the native control selects the first row as it takes the focus;
+    // that selection tells clients of the focus itself.
+    const bool hadSelection = FAccessibility && Selected();
     host::TCustomTreeView::Dispatch(Message);
     aWMSetFocus(Message);
+    if (!Selected()) Invalidate();
+    if (hadSelection && FAccessibility) FAccessibility->FocusEntered();
 }
 
 void TVarnelView::WMKillFocus(host::TMessage& Message) {
     host::TCustomTreeView::Dispatch(Message);
     aWMKillFocus(Message);
+    if (!Selected()) Invalidate();
 }
 
 }  // namespace varnel
