@@ -54,12 +54,50 @@ bool ReadOnly(TVarnelView& view, TTreeNode* node) {
     return readOnly;
 }
 
-// The last row shown: the deepest last child of expanded nodes below the last top node.
+// The rows as shown, asked of the node structure and the expansion the nodes know: no
+// message naming an item, which Wine's control answers with a search over all of its
+// items, so that a client reading a large tree row by row is not slowed down by its size.
+bool Hidden(const TTreeNode* node) {
+    for (const TTreeNode* p = node->Parent(); p; p = p->Parent())
+        if (!p->KnownExpanded()) return true;
+    return false;
+}
+
+// The row below / above a shown node's row.
+TTreeNode* RowBelow(const TTreeNode* node) {
+    if (node->KnownExpanded() && node->Count() > 0) return node->getFirstChild();
+    for (const TTreeNode* n = node; n; n = n->Parent())
+        if (TTreeNode* s = n->getNextSibling()) return s;
+    return nullptr;
+}
+
+TTreeNode* RowAbove(const TTreeNode* node) {
+    TTreeNode* s = node->getPrevSibling();
+    if (!s) return node->Parent();
+    while (s->KnownExpanded() && s->Count() > 0) s = s->GetLastChild();
+    return s;
+}
+
+// The last row: the deepest last child of expanded nodes below the last top node.
 TTreeNode* LastRow(TTreeNodes* items) {
     if (items->TopCount() == 0) return nullptr;
     TTreeNode* n = items->TopItem(items->TopCount() - 1);
-    while (n->Count() > 0 && n->Expanded()) n = n->GetLastChild();
+    while (n->KnownExpanded() && n->Count() > 0) n = n->GetLastChild();
     return n;
+}
+
+// Whether a shown node's row lies in the client area: among the rows from the first one
+// in view down to the client's bottom edge.
+bool InView(TVarnelView& view, HWND window, const TTreeNode* node) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const auto height = static_cast<int>(::SendMessageW(window, TVM_GETITEMHEIGHT, 0, 0));
+    if (height <= 0 || client.bottom <= 0 || !::IsWindowVisible(window)) return false;
+    const int rows = (client.bottom + height - 1) / height;
+    TTreeNode* row = view.TopItem();
+    for (int i = 0; row && i < rows; ++i, row = RowBelow(row))
+        if (row == node) return true;
+    return false;
 }
 
 }  // namespace
@@ -392,7 +430,7 @@ HRESULT TAccessibleTree::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
 }
 
 LONG TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node) const {
-    const bool focused = ::GetFocus() == FWindow;
+    const bool focused = FOwner->Focused();
     LONG state = 0;
     if (!::IsWindowEnabled(FWindow)) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!node) {
@@ -402,11 +440,11 @@ LONG TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node) const {
         return state;
     }
     state |= STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
-    if (node->Selected()) {
+    if (FOwner->Selected() == node) {
         state |= STATE_SYSTEM_SELECTED;
         if (focused) state |= STATE_SYSTEM_FOCUSED;
     }
-    if (node->HasChildren()) state |= node->Expanded() ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED;
+    if (node->HasChildren()) state |= node->KnownExpanded() ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED;
     switch (node->StateIndex()) {
     case NodeState::Checked:
     case NodeState::OptionSet: state |= STATE_SYSTEM_CHECKED; break;
@@ -415,14 +453,10 @@ LONG TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node) const {
     }
     if (ReadOnly(view, node)) state |= STATE_SYSTEM_READONLY;
     if (!node->Deleting() && Masked(view, node)) state |= STATE_SYSTEM_PROTECTED;
-    if (node->Deleting()) return state | STATE_SYSTEM_INVISIBLE;
     // Inside a collapsed parent a row has no place on the screen; scrolled out of the
     // client area it has one, off the screen.
-    const host::TRect row = node->DisplayRect(false);
-    if (row.Bottom <= row.Top) return state | STATE_SYSTEM_INVISIBLE;
-    RECT client{}, r{row.Left, row.Top, row.Right, row.Bottom}, common{};
-    ::GetClientRect(FWindow, &client);
-    if (!::IntersectRect(&common, &client, &r) || !::IsWindowVisible(FWindow)) state |= STATE_SYSTEM_OFFSCREEN;
+    if (node->Deleting() || Hidden(node)) return state | STATE_SYSTEM_INVISIBLE;
+    if (!InView(view, FWindow, node)) state |= STATE_SYSTEM_OFFSCREEN;
     return state;
 }
 
@@ -459,9 +493,9 @@ HRESULT TAccessibleTree::get_accKeyboardShortcut(VARIANT varChild, BSTR* pszKeyb
 HRESULT TAccessibleTree::get_accFocus(VARIANT* pvarChild) {
     if (!pvarChild) return E_POINTER;
     SetEmpty(pvarChild);
-    return Guarded([&](TVarnelView& view) {
-        if (::GetFocus() != FWindow) return S_FALSE;
-        TTreeNode* node = view.Selected();
+    return Guarded([&](TVarnelView&) {
+        if (!FOwner->Focused()) return S_FALSE;
+        TTreeNode* node = FOwner->Selected();
         const LONG id = node ? FOwner->IdOf(node) : 0;
         SetId(pvarChild, id ? id : CHILDID_SELF);
         return S_OK;
@@ -471,8 +505,8 @@ HRESULT TAccessibleTree::get_accFocus(VARIANT* pvarChild) {
 HRESULT TAccessibleTree::get_accSelection(VARIANT* pvarChildren) {
     if (!pvarChildren) return E_POINTER;
     SetEmpty(pvarChildren);
-    return Guarded([&](TVarnelView& view) {
-        TTreeNode* node = view.Selected();
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node = FOwner->Selected();
         const LONG id = node ? FOwner->IdOf(node) : 0;
         if (!id) return S_FALSE;
         SetId(pvarChildren, id);
@@ -562,9 +596,9 @@ HRESULT TAccessibleTree::accNavigate(LONG navDir, VARIANT varStart, VARIANT* pva
         } else {
             switch (navDir) {
             case NAVDIR_NEXT:
-            case NAVDIR_DOWN: to = node->GetNextVisible(); break;
+            case NAVDIR_DOWN: to = Hidden(node) ? nullptr : RowBelow(node); break;
             case NAVDIR_PREVIOUS:
-            case NAVDIR_UP: to = node->GetPrevVisible(); break;
+            case NAVDIR_UP: to = Hidden(node) ? nullptr : RowAbove(node); break;
             case NAVDIR_FIRSTCHILD: to = node->getFirstChild(); break;
             case NAVDIR_LASTCHILD: to = node->GetLastChild(); break;
             case NAVDIR_LEFT:
@@ -621,7 +655,9 @@ LRESULT TViewAccessibility::Answer(WPARAM wParam) {
 }
 
 void TViewAccessibility::Disconnect() {
-    FReorderPosted = false;  // a posted reorder goes with the window
+    // A posted end of a burst goes with the window.
+    FBurstPosted = FReorderWanted = false;
+    FBurstEvents = 0;
     if (!FObject) return;
     TAccessibleTree* object = FObject;
     FObject = nullptr;
@@ -663,8 +699,23 @@ void TViewAccessibility::Raise(DWORD Event, TTreeNode* Node) {
     }
     // Where the platform knows that nobody hooks the event, not even an id is given.
     if (!IsWinEventHookInstalled(Event)) return;
+    if (Node && Event != EVENT_OBJECT_FOCUS && Event != EVENT_OBJECT_SELECTION && !Spend()) return;
     const LONG id = Node ? IdOf(Node) : CHILDID_SELF;
     NotifyWinEvent(Event, window, OBJID_CLIENT, id);
+}
+
+void TViewAccessibility::StartBurst() {
+    if (!FBurstPosted && PostMessageW(FView->WindowHandle(), CM_ACCESSIBLEACTION, aaBurstEnd, 0)) FBurstPosted = true;
+}
+
+bool TViewAccessibility::Spend() {
+    StartBurst();
+    if (FBurstEvents < kEventBudget) {
+        ++FBurstEvents;
+        return true;
+    }
+    FReorderWanted = true;
+    return false;
 }
 
 void TViewAccessibility::SelectionChanged(TTreeNode* Node) {
@@ -673,12 +724,12 @@ void TViewAccessibility::SelectionChanged(TTreeNode* Node) {
         return;
     }
     if (!Node) return;
-    if (::GetFocus() == FView->WindowHandle()) Raise(EVENT_OBJECT_FOCUS, Node);
+    if (FView->FHasFocus) Raise(EVENT_OBJECT_FOCUS, Node);
     Raise(EVENT_OBJECT_SELECTION, Node);
 }
 
 void TViewAccessibility::FocusEntered() {
-    if (TTreeNode* node = FView->Selected()) Raise(EVENT_OBJECT_FOCUS, node);
+    if (TTreeNode* node = FView->FSelectedNode) Raise(EVENT_OBJECT_FOCUS, node);
 }
 
 // Runs for every node that goes, while it is still whole: its id goes with it, a client
@@ -691,20 +742,20 @@ void TViewAccessibility::NodeDeleted(TTreeNode* Node) {
         FNodes.erase(id);
         FIds.erase(it);
         const HWND window = FView->WindowHandle();
-        if (window && !InBracket() && IsWinEventHookInstalled(EVENT_OBJECT_DESTROY))
+        if (window && !InBracket() && IsWinEventHookInstalled(EVENT_OBJECT_DESTROY) && Spend())
             NotifyWinEvent(EVENT_OBJECT_DESTROY, window, OBJID_CLIENT, id);
     }
     RequestReorder();
 }
 
 void TViewAccessibility::RequestReorder() {
-    const HWND window = FView->WindowHandle();
-    if (!window) return;
+    if (!FView->WindowHandle()) return;
     if (InBracket()) {
         FMissed = true;
         return;
     }
-    if (!FReorderPosted && PostMessageW(window, CM_ACCESSIBLEACTION, aaReorder, 0)) FReorderPosted = true;
+    FReorderWanted = true;
+    StartBurst();
 }
 
 void TViewAccessibility::UpdateEnded() {
@@ -713,14 +764,18 @@ void TViewAccessibility::UpdateEnded() {
     Raise(EVENT_OBJECT_REORDER, nullptr);
     if (FSelectionMissed) {
         FSelectionMissed = false;
-        SelectionChanged(FView->Selected());
+        SelectionChanged(FView->FSelectedNode);
     }
 }
 
 void TViewAccessibility::Action(WPARAM What, LPARAM Id) {
-    if (What == aaReorder) {
-        FReorderPosted = false;
-        Raise(EVENT_OBJECT_REORDER, nullptr);
+    if (What == aaBurstEnd) {
+        FBurstPosted = false;
+        FBurstEvents = 0;
+        if (FReorderWanted) {
+            FReorderWanted = false;
+            Raise(EVENT_OBJECT_REORDER, nullptr);
+        }
         return;
     }
     if (What != aaDefaultAction) return;
@@ -748,7 +803,7 @@ TViewAccessibility::TDefault TViewAccessibility::DefaultActionOf(TTreeNode* Node
     default: break;
     }
     if (!Node->HasChildren()) return TDefault::None;
-    return Node->Expanded() ? TDefault::Collapse : TDefault::Expand;
+    return Node->KnownExpanded() ? TDefault::Collapse : TDefault::Expand;
 }
 
 bool TViewAccessibility::PostDefaultAction(LONG Id) {
@@ -773,6 +828,7 @@ void TVarnelView::WMGetObject(host::TMessage& Message) {
 }
 
 void TVarnelView::WMDestroy(host::TMessage& Message) {
+    FHasFocus = false;  // a new window gets WM_SETFOCUS when the focus comes back
     if (FAccessibility) FAccessibility->Disconnect();
     host::TCustomTreeView::Dispatch(Message);
 }
@@ -787,8 +843,9 @@ void TVarnelView::ValueChanged(TTreeNode* Node) {
 
 void TVarnelView::SelectionChanged(HTREEITEM Item) {
     TTreeNode* node = Items()->GetNode(Item);
+    FSelectedNode = node;
     // Without a selected row the focus shows as a rectangle on the first row.
-    if (!node && ::GetFocus() == WindowHandle()) Invalidate();
+    if (!node && FHasFocus) Invalidate();
     if (FAccessibility) FAccessibility->SelectionChanged(node);
 }
 
@@ -796,6 +853,7 @@ void TVarnelView::SelectionChanged(HTREEITEM Item) {
 // id behind on memory that a new node may take.
 void TVarnelView::Delete(TTreeNode* Node) {
     if (FFocusCue == Node) FFocusCue = nullptr;
+    if (FSelectedNode == Node) FSelectedNode = nullptr;
     if (FAccessibility) FAccessibility->NodeDeleted(Node);
     host::TCustomTreeView::Delete(Node);
 }

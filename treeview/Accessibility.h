@@ -27,6 +27,8 @@
 //   nothing, not even an id) and only for event kinds someone hooks (where the platform
 //   can tell). Inside an update bracket nothing is raised; its end raises one reorder of
 //   the whole outline, and focus and selection when the selection moved meanwhile.
+//   Deletions, and bursts of more node events than kEventBudget, end in one reorder when
+//   the burst is over (a message posted to the window at its first event).
 
 #include "treeview/VarnelView.h"
 
@@ -41,8 +43,14 @@ namespace varnel {
 inline constexpr UINT CM_ACCESSIBLEACTION = host::CM_BASE + 0x0A00;
 enum TAccessibleAction : WPARAM {
     aaDefaultAction,  // the default action of node LParam
-    aaReorder         // the outline's children changed
+    aaBurstEnd        // the changes made since it was posted are over
 };
+
+// Node events (state, name, value, destroy) raised one by one in a burst of changes (up to
+// the return to the message loop); past that, the burst ends in one reorder of the
+// outline instead, so that a propagation over a large tree neither floods the clients
+// nor costs a platform call per node.
+inline constexpr int kEventBudget = 128;
 
 class TAccessibleTree;
 
@@ -54,6 +62,9 @@ public:
     TViewAccessibility& operator=(const TViewAccessibility&) = delete;
 
     TVarnelView* View() const { return FView; }
+    // The selected node and the focus as the control last heard of them.
+    TTreeNode* Selected() const { return FView->FSelectedNode; }
+    bool Focused() const { return FView->FHasFocus; }
 
     // The answer to WM_GETOBJECT for the client area; a negative result when the object
     // cannot be handed out (then the inherited answer is given).
@@ -83,6 +94,9 @@ public:
 
 private:
     bool InBracket() const;
+    // Counts a node event against the burst's budget; false when it is spent.
+    bool Spend();
+    void StartBurst();
     void RequestReorder();
 
     TVarnelView* FView;
@@ -92,7 +106,9 @@ private:
     LONG FNextId = 1;
     bool FMissed = false;           // an event fell into an update bracket
     bool FSelectionMissed = false;  // ... a selection event among them
-    bool FReorderPosted = false;
+    bool FBurstPosted = false;      // the end of the burst is on its way
+    bool FReorderWanted = false;    // ... and ends in a reorder
+    int FBurstEvents = 0;           // node events raised in the burst
 };
 
 }  // namespace varnel

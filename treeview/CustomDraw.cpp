@@ -79,7 +79,7 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         Draw(this, R, DefaultDraw);
         RedrawBorder(nullptr);
         // With the focus and no selected row, the first row in view shows the focus.
-        FFocusCue = ::GetFocus() == WindowHandle() && !Selected() ? TopItem() : nullptr;
+        FFocusCue = FHasFocus && !FSelectedNode ? TopItem() : nullptr;
         if (IsCustomDrawn(host::dtControl, host::cdPrePaint)) DefaultDraw = CustomOutDraw(R, host::cdPrePaint);
         context.Release();
         Message.Result = DefaultDraw ? CDRF_NOTIFYITEMDRAW : CDRF_SKIPDEFAULT;

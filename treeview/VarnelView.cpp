@@ -151,19 +151,21 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
 // in step with the focus, show the focus on the first row while no row is selected, and
 // tell accessibility clients which row has the focus.
 void TVarnelView::WMSetFocus(host::TMessage& Message) {
+    FHasFocus = true;
     // Without a selection the native control selects the first row as it takes the focus;
     // that selection tells clients of the focus itself.
-    const bool hadSelection = FAccessibility && Selected();
+    const bool hadSelection = FSelectedNode != nullptr;
     host::TCustomTreeView::Dispatch(Message);
     aWMSetFocus(Message);
-    if (!Selected()) Invalidate();
+    if (!FSelectedNode) Invalidate();
     if (hadSelection && FAccessibility) FAccessibility->FocusEntered();
 }
 
 void TVarnelView::WMKillFocus(host::TMessage& Message) {
+    FHasFocus = false;
     host::TCustomTreeView::Dispatch(Message);
     aWMKillFocus(Message);
-    if (!Selected()) Invalidate();
+    if (!FSelectedNode) Invalidate();
 }
 
 }  // namespace varnel

@@ -275,6 +275,11 @@ private:
     // While the control has the focus and no node is selected, the row that shows the
     // focus with a focus rectangle (the first row in view); set for each paint cycle.
     TTreeNode* FFocusCue = nullptr;
+    // The selected node as the native control last reported it (TVN_SELCHANGED), and
+    // whether the window has the focus (WM_SETFOCUS, WM_KILLFOCUS): asking the platform
+    // costs a call to the server under Wine, and the selection a search over all items.
+    TTreeNode* FSelectedNode = nullptr;
+    bool FHasFocus = false;
     // What accessibility clients see of the control; made when the first one asks.
     std::unique_ptr<TViewAccessibility> FAccessibility;
 };

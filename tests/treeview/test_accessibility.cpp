@@ -5,6 +5,7 @@
 
 #include "FormFixture.h"
 #include "TreeText.h"
+#include "treeview/Accessibility.h"
 #include "treeview/VarnelView.h"
 
 #include <gtest/gtest.h>
@@ -325,11 +326,13 @@ TEST_F(Accessibility, ReadsEveryKindOfRow) {
     EXPECT_EQ(parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(window.Out())), S_OK);
     EXPECT_NE(static_cast<void*>(window.Get()), static_cast<void*>(Acc()));
 
-    // Without editing every node is read-only, unless the handler says otherwise.
+    // Without editing every node is read-only, unless the handler says otherwise. The new
+    // window keeps the selection and the focus.
     Control()->OnIsReadOnlyNode = nullptr;
     Control()->SetTreeOptions(DefaultTreeOptions - totEditing);
     object.Reset();  // the window was made again
     EXPECT_EQ(State(Id("Clear")) & STATE_SYSTEM_READONLY, STATE_SYSTEM_READONLY);
+    EXPECT_EQ(State(Id("Check")), kRow | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_READONLY);
     // Ids the object never gave out, and the wrong kind of child.
     EXPECT_EQ(Name(999), "<error " + Hex(E_INVALIDARG) + ">");
     VARIANT text;
@@ -574,6 +577,29 @@ TEST_F(Accessibility, EventsOfAToggleWithPropagation) {
     N(L"O")->SetStateIndex(4);
     N(L"S")->SetStateIndex(1);
     EXPECT_TRUE(SameEvents(Events(), {"state S"}));
+}
+
+// A propagation over more nodes than a burst's budget: the first changes one by one, then
+// one reorder for the rest once the burst is over; the next burst starts afresh.
+TEST_F(Accessibility, ALargePropagationEndsInOneReorder) {
+    Control()->SetTreeOptions(DefaultTreeOptions + totRefreshChilds);
+    TTreeNodes* items = Control()->Items();
+    TTreeNode* root = items->Add(nullptr, L"root");
+    root->SetStateIndex(1);
+    for (int i = 0; i < 2 * kEventBudget; ++i) items->AddChild(root, L"c" + std::to_wstring(i))->SetStateIndex(1);
+    Acc();
+    Events();
+    Control()->Toggle(root);
+    const std::vector<std::string> events = Events();
+    ASSERT_EQ(events.size(), static_cast<std::size_t>(kEventBudget) + 1);
+    EXPECT_EQ(events.front(), "state root");
+    EXPECT_EQ(events[kEventBudget - 1], "state c" + std::to_string(kEventBudget - 2));
+    EXPECT_EQ(events.back(), "reorder");
+    EXPECT_EQ(root->getFirstChild()->StateIndex(), 2);
+    EXPECT_EQ(root->GetLastChild()->StateIndex(), 2);
+
+    Control()->Toggle(root->GetLastChild());
+    EXPECT_TRUE(SameEvents(Events(), {"state c" + std::to_string(2 * kEventBudget - 1)}));
 }
 
 // Selection, captions, values, expansion: each change is heard once, where it happens.
