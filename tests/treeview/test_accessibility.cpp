@@ -239,11 +239,14 @@ private:
         std::string entry = kind->second;
         if (idChild != CHILDID_SELF) {
             // Named as the client reads the node now; a node that went by the caption it
-            // had when it was met.
-            std::string name = self->object ? self->Name(idChild) : "<error>";
+            // had when it was met. An id the object never gave out is not the control's:
+            // the native tree view of Windows may raise events of its own for its items.
+            // Before the object was fetched an event is kept by its bare id.
+            std::string name = self->object ? self->Name(idChild) : "#" + std::to_string(idChild);
             if (name.rfind("<error", 0) == 0) {
                 const auto known = self->names.find(idChild);
-                name = known != self->names.end() ? known->second : "#" + std::to_string(idChild);
+                if (known == self->names.end()) return;
+                name = known->second;
             }
             entry += " " + name;
         }
