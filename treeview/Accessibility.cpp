@@ -114,6 +114,7 @@ public:
     TAccessibleTree(const TAccessibleTree&) = delete;
     TAccessibleTree& operator=(const TAccessibleTree&) = delete;
 
+    HWND Window() const { return FWindow; }
     void Cut() {
         FOwner = nullptr;
         if (FStandard) {
@@ -650,6 +651,8 @@ TViewAccessibility::TViewAccessibility(TVarnelView* View) : FView(View) {}
 TViewAccessibility::~TViewAccessibility() { Disconnect(); }
 
 LRESULT TViewAccessibility::Answer(WPARAM wParam) {
+    // An object made for a window that went after its WM_DESTROY is cut off first.
+    if (FObject && FObject->Window() != FView->WindowHandle()) Disconnect();
     if (!FObject) FObject = new TAccessibleTree(this, FView->WindowHandle());
     return LresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(FObject));
 }
@@ -863,8 +866,18 @@ void TVarnelView::Expand(TTreeNode* Node) {
     if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
 }
 
+// Collapsing a parent of the selected node moves the selection up to it, and Wine's
+// control does so without TVN_SELCHANGED: the selection is asked for again then, and
+// clients hear of the move.
 void TVarnelView::Collapse(TTreeNode* Node) {
     host::TCustomTreeView::Collapse(Node);
+    if (FSelectedNode && FSelectedNode != Node && FSelectedNode->HasAsParent(Node)) {
+        TTreeNode* selected = Selected();
+        if (selected != FSelectedNode) {
+            FSelectedNode = selected;
+            if (FAccessibility) FAccessibility->SelectionChanged(selected);
+        }
+    }
     if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
 }
 

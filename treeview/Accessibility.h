@@ -10,7 +10,7 @@
 //   counter that never hands out the same id twice; two hash maps take an id to its node
 //   and back in O(1). Nothing is allocated for a node no client has met, so a huge tree
 //   costs nothing until it is read. The ids belong to the control, not to the window:
-//   they survive RecreateWnd, inserts, moves and sorting. A deleted node's id is dropped
+//   they survive RecreateWnd, inserts and sorting. A deleted node's id is dropped
 //   with it (the deletion hook) and never comes back; asked for it, the object answers
 //   E_INVALIDARG.
 //

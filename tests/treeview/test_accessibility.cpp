@@ -509,6 +509,35 @@ TEST_F(Accessibility, FocusSelectionAndSelect) {
     EXPECT_EQ(Acc()->accSelect(SELFLAG_TAKESELECTION, Child(12345)), E_INVALIDARG);
 }
 
+// Where the native control moves the selection by itself (collapsing the selected node's
+// parent, deleting the selected node, clearing, a new window), the outline's selection and
+// the rows' states follow it.
+TEST_F(Accessibility, SelectionFollowsTheNativeControl) {
+    Build(L"P:0 { c:0 } Q:0 R:0");
+    Children();
+    auto agrees = [this](const char* step) {
+        TTreeNode* selected = Control()->Selected();
+        VARIANT v;
+        VariantInit(&v);
+        Acc()->get_accSelection(&v);
+        const LONG expected = selected ? Id(host::ToUtf8(selected->Text())) : -1;
+        EXPECT_EQ(ChildOf(v), expected) << step;
+        for (LONG id : Children())
+            EXPECT_EQ((State(id) & STATE_SYSTEM_SELECTED) != 0, id == expected) << step << ": " << names[id];
+    };
+    Control()->SetSelected(N(L"c"));
+    agrees("c selected");
+    N(L"P")->Collapse(false);
+    agrees("its parent collapsed");
+    N(L"P")->Delete();
+    agrees("the selected node deleted");
+    Control()->SetWidthOutline(50);
+    object.Reset();
+    agrees("a new window");
+    Control()->Items()->Clear();
+    agrees("cleared");
+}
+
 // The default action toggles a node with a state through Toggle (its events and veto, as
 // a click on the glyph), expands or collapses a node without one, and runs from the
 // message loop rather than inside the client's call.
@@ -629,6 +658,11 @@ TEST_F(Accessibility, EventsOfSelectionCaptionValueAndExpansion) {
     N(L"A")->Collapse(false);
     N(L"A")->Expand(false);
     EXPECT_TRUE(SameEvents(Events(), {"name Bee", "value C", "state A", "state A"}));
+
+    // Collapsing the selected node's parent moves the selection up to it.
+    Control()->SetSelected(N(L"a"));
+    N(L"A")->Collapse(false);
+    EXPECT_TRUE(SameEvents(Events(), {"focus a", "selection a", "focus A", "selection A", "state A"}));
 }
 
 // Inside an update bracket nothing is heard; its end says once that the outline changed
