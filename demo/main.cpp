@@ -3,8 +3,10 @@
 //   demo.exe                  shows the inspector
 //   demo.exe --flat           starts with the flat look
 //   demo.exe --picture FILE   shows it, saves a PNG picture of the window to FILE and exits
+//   demo.exe --read           shows it, prints what a screen reader reads of it and exits
 
 #include "Picture.h"
+#include "Reading.h"
 
 #include "host/Forms.h"
 #include "host/StdCtrls.h"
@@ -125,6 +127,10 @@ private:
         FView->SetSelected(items->GetFirstNode()->getFirstChild());
     }
 
+public:
+    TVarnelView* View() const { return FView; }
+
+private:
     TVarnelView* FView = nullptr;
     TDemoCheckBox* FFlatSwitch = nullptr;
     std::map<TTreeNode*, Value> FValues;
@@ -145,16 +151,41 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     bool flat = false;
+    bool read = false;
     String picture;
     for (int i = 1; i < argc; ++i) {
         String a = argv[i];
         if (a == L"--flat") flat = true;
+        else if (a == L"--read") read = true;
         else if (a == L"--picture" && i + 1 < argc) picture = argv[++i];
     }
     LocalFree(argv);
 
+    // Accessibility clients reach the inspector through COM: the control hands its
+    // accessible object out only on a thread that has it.
+    const HRESULT ole = OleInitialize(nullptr);
+    struct OleScope {
+        HRESULT Result;
+        ~OleScope() {
+            if (SUCCEEDED(Result)) OleUninitialize();
+        }
+    } oleScope{ole};
+
     Application->Initialize();
     auto form = std::make_unique<TInspectorForm>(nullptr, flat);
+    if (read) {
+        Application->OnException = [](TObject*, const Exception& e) { std::fprintf(stderr, "demo: %s\n", e.what()); };
+        form->Show();
+        Application->ProcessMessages();
+        try {
+            std::printf("%s", host::ToUtf8(demo::ReadAsAScreenReader(form->View()->Handle())).c_str());
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "demo: %s\n", e.what());
+            return 1;
+        }
+        std::fflush(stdout);
+        return 0;
+    }
     if (!picture.empty()) {
         // No one is there to close a message box: failures go to the error output.
         Application->OnException = [](TObject*, const Exception& e) { std::fprintf(stderr, "demo: %s\n", e.what()); };

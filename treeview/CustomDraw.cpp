@@ -49,9 +49,15 @@ RECT RowRectangle(TVarnelView* view, const RECT& rc) {
 }  // namespace
 
 void TVarnelView::CNNotify(host::TMessage& Message) {
-    if (Message.NMHdr()->code != static_cast<UINT>(NM_CUSTOMDRAW)) {
+    const UINT code = Message.NMHdr()->code;
+    if (code != static_cast<UINT>(NM_CUSTOMDRAW)) {
         // Selection, expansion, deletion and the rest, with their events.
+        // The two forms of the record agree in the item handle.
+        const bool selChanged = code == TVN_SELCHANGEDW || code == TVN_SELCHANGEDA;
+        const HTREEITEM newItem =
+            selChanged ? reinterpret_cast<const NMTREEVIEWW*>(Message.NMHdr())->itemNew.hItem : nullptr;
         host::TCustomTreeView::Dispatch(Message);
+        if (selChanged) SelectionChanged(newItem);
         return;
     }
     // NM_CUSTOMDRAW is answered here completely; it never reaches the base class, which
@@ -72,6 +78,8 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         bool DefaultDraw = true;
         Draw(this, R, DefaultDraw);
         RedrawBorder(nullptr);
+        // With the focus and no selected row, the first row in view shows the focus.
+        FFocusCue = FHasFocus && !FSelectedNode ? TopItem() : nullptr;
         if (IsCustomDrawn(host::dtControl, host::cdPrePaint)) DefaultDraw = CustomOutDraw(R, host::cdPrePaint);
         context.Release();
         Message.Result = DefaultDraw ? CDRF_NOTIFYITEMDRAW : CDRF_SKIPDEFAULT;

@@ -15,6 +15,7 @@
 #include "treeview/VarnelView.h"
 
 #include "inplace/InplaceEdit.h"
+#include "treeview/Accessibility.h"
 
 #include "host/Forms.h"
 
@@ -58,8 +59,10 @@ void TVarnelView::ValidateData(TCustomInplaceEdit*, const String& AData, bool&) 
     TTreeNode* node = Selected();
     if (!node) return;
     // A value the editor hands over itself (a choice from its list) is committed now.
-    if (node == FEditNode) FEditValue = AData;
+    const bool bound = node == FEditNode;
+    if (bound) FEditValue = AData;
     AValidateNodeData(node, AData);
+    if (bound && FEditNode == node) ValueChanged(node);
 }
 
 void TVarnelView::GetEditstyle(TCustomInplaceEdit*, TEditStyle& aEditstyle) {
@@ -205,7 +208,9 @@ void TVarnelView::UpdateText() {
     String text = FInplaceEdit->Text();
     if (text == FEditValue) return;
     FEditValue = text;
-    AValidateNodeData(FEditNode, text);
+    TTreeNode* node = FEditNode;
+    AValidateNodeData(node, text);
+    if (FEditNode == node) ValueChanged(node);  // unless the handler deleted it
 }
 
 // The editor shows the value last fetched or committed again, all of it selected.
@@ -218,17 +223,15 @@ void TVarnelView::RevertEditor() {
 
 // The bound node, or the subtree it lies in, is being deleted: the editor lets go of it
 // with nothing committed and closes.
-void TVarnelView::Delete(TTreeNode* Node) {
-    if (Node == FEditNode && FEditNode) {
-        FEditNode = nullptr;
-        FEditValue.clear();
-        FEditorMode = false;
-        if (FInplaceEdit) {
-            FInplaceEdit->SetCancelUpdate(false);
-            FInplaceEdit->Hide();
-        }
+void TVarnelView::EditNodeDeleted(TTreeNode* Node) {
+    if (Node != FEditNode || !FEditNode) return;
+    FEditNode = nullptr;
+    FEditValue.clear();
+    FEditorMode = false;
+    if (FInplaceEdit) {
+        FInplaceEdit->SetCancelUpdate(false);
+        FInplaceEdit->Hide();
     }
-    host::TCustomTreeView::Delete(Node);
 }
 
 // ---- messages -------------------------------------------------------------------------------------
@@ -243,7 +246,13 @@ void TVarnelView::WMCommand(host::TMessage& Message) {
     host::TCustomTreeView::Dispatch(Message);
 }
 
+// The focus also keeps the frame's hot form in step, shows the focus on the first row while
+// no row is selected, and tells accessibility clients which row has it.
 void TVarnelView::WMSetFocus(host::TMessage& Message) {
+    FHasFocus = true;
+    // Without a selection the native control selects the first row as it takes the focus;
+    // that selection tells clients of the focus itself.
+    const bool hadSelection = FSelectedNode != nullptr;
     host::TCustomTreeView::Dispatch(Message);
     if (FEditorMode && Selected() != FEditNode) {
         // The selection moved away from the bound node while the focus was elsewhere: what
@@ -252,13 +261,17 @@ void TVarnelView::WMSetFocus(host::TMessage& Message) {
         else if (FTreeOptions.Contains(totAlwaysShowEditor)) aUpdateEdit();
     }
     aWMSetFocus(Message);
+    if (!FSelectedNode) Invalidate();
+    if (hadSelection && FAccessibility) FAccessibility->FocusEntered();
 }
 
 void TVarnelView::WMKillFocus(host::TMessage& Message) {
+    FHasFocus = false;
     host::TCustomTreeView::Dispatch(Message);
     const HWND to = reinterpret_cast<HWND>(Message.WParam);
     if (FInplaceEdit && !(FInplaceEdit->HandleAllocated() && to == FInplaceEdit->Handle())) aHideEditor();
     aWMKillFocus(Message);
+    if (!FSelectedNode) Invalidate();
 }
 
 void TVarnelView::WMLButtonDown(host::TMessage& Message) {

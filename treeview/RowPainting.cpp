@@ -182,6 +182,13 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
     }
     // 9: the column split.
     DrawSplit(Sender, R);
+    // The focus, while the control has it and no row is selected (a selected row shows
+    // it with the selection colour): a focus rectangle just inside the row's edges.
+    if (Node == FFocusCue) {
+        RECT rc = ToRECT(row);
+        ::InflateRect(&rc, -1, -1);
+        ::DrawFocusRect(canvas->Handle(), &rc);
+    }
 }
 
 // A white line at WidthOutline and a gray one left of it, from the top of the client

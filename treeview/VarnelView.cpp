@@ -1,5 +1,7 @@
 #include "treeview/VarnelView.h"
 
+#include "treeview/Accessibility.h"
+
 #include "package/Module.h"
 #include "inplace/InplaceEdit.h"
 
@@ -28,6 +30,7 @@ TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
 }
 
 TVarnelView::~TVarnelView() {
+    FAccessibility.reset();  // cuts off what clients hold, while the control is whole
     ReleaseLineDC();  // a drag still open
     FEditNode = nullptr;
     delete std::exchange(FInplaceEdit, nullptr);
@@ -117,6 +120,14 @@ void TVarnelView::AssignGlyph(TBitmap* Glyph, TBitmap* Value) {
 
 void TVarnelView::UpdateNode(TTreeNode*) { Invalidate(); }
 
+// The deletion hook, for every node of a deleted subtree, parent first, while it is whole;
+// the base raises OnDeletion.
+void TVarnelView::Delete(TTreeNode* Node) {
+    EditNodeDeleted(Node);
+    AccessibleNodeDeleted(Node);
+    host::TCustomTreeView::Delete(Node);
+}
+
 void TVarnelView::GetEditText(TTreeNode* Node, String& aData, bool& PwdChar, int& MaxLength) {
     if (OnGetNodeData) OnGetNodeData(Node, aData, PwdChar, MaxLength);
 }
@@ -151,6 +162,9 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_SETFOCUS: WMSetFocus(Message); break;
     case WM_KILLFOCUS: WMKillFocus(Message); break;
     case host::CN_NOTIFY: CNNotify(Message); break;
+    case WM_GETOBJECT: WMGetObject(Message); break;
+    case WM_DESTROY: WMDestroy(Message); break;
+    case CM_ACCESSIBLEACTION: CMAccessibleAction(Message); break;
     default: host::TCustomTreeView::Dispatch(Message);
     }
 }

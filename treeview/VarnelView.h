@@ -25,6 +25,7 @@ using host::TTreeNode;
 using host::TTreeNodes;
 
 class TCustomInplaceEdit;
+class TViewAccessibility;
 
 // Behaviour switches of the control. Bit n of the 16-bit set stands for ordinal n.
 enum TTreeOption : unsigned char {
@@ -193,6 +194,11 @@ public:
 
     void Dispatch(host::TMessage& Message) override;
 
+    // ---- accessibility ----
+    // Tells accessibility clients that Node's value changed. The editor calls it when it
+    // commits a value; an application whose values change by other means may call it too.
+    void ValueChanged(TTreeNode* Node);
+
     // ---- frame and header band ----
     // Paints the header band and the flat frame into the window's device context. Rgn is a
     // region in screen coordinates, 1 for the whole window, or 0 for none.
@@ -263,11 +269,24 @@ protected:
     void WMKillFocus(host::TMessage& Message);
     void CNNotify(host::TMessage& Message);
     void CanvasChanged(host::TObject* Sender);
+    // Accessibility: the client area's accessible object, the window going, the actions
+    // and events the accessible object posts to itself.
+    void WMGetObject(host::TMessage& Message);
+    void WMDestroy(host::TMessage& Message);
+    void CMAccessibleAction(host::TMessage& Message);
+    // The tree's hooks, which accessibility clients hear of.
+    void Expand(TTreeNode* Node) override;
+    void Collapse(TTreeNode* Node) override;
+    void NodeChanged(TTreeNode* Node, host::TNodeChange Change) override;
+    void UpdateEnded() override;
 
 private:
     // Lets the painting tests set FLineVisible, which only a column-split drag sets.
     friend struct VarnelViewTestAccess;
+    friend class TViewAccessibility;
     void AssignGlyph(TBitmap* Glyph, TBitmap* Value);
+    // The native control moved the selection (to Item, 0 for none).
+    void SelectionChanged(HTREEITEM Item);
     int DeriveStateIndex(TTreeNode* Node);
     bool InSplitZone(const host::TPoint& P) const;
     int SplitLimit(int X) const;
@@ -281,6 +300,8 @@ private:
     void BindEditor();
     void PlaceEditor();
     void RevertEditor();
+    void EditNodeDeleted(TTreeNode* Node);
+    void AccessibleNodeDeleted(TTreeNode* Node);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
 
     HCURSOR FSizeCursor = nullptr;
@@ -324,6 +345,16 @@ private:
     // native control (nullptr otherwise).
     TTreeNode* FPaintNode = nullptr;
     RECT FPaintRect{};
+    // While the control has the focus and no node is selected, the row that shows the
+    // focus with a focus rectangle (the first row in view); set for each paint cycle.
+    TTreeNode* FFocusCue = nullptr;
+    // The selected node as the native control last reported it (TVN_SELCHANGED), and
+    // whether the window has the focus (WM_SETFOCUS, WM_KILLFOCUS): asking the platform
+    // costs a call to the server under Wine, and the selection a search over all items.
+    TTreeNode* FSelectedNode = nullptr;
+    bool FHasFocus = false;
+    // What accessibility clients see of the control; made when the first one asks.
+    std::unique_ptr<TViewAccessibility> FAccessibility;
 };
 
 // Puts TVarnelView on its palette page.

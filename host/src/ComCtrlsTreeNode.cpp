@@ -46,6 +46,7 @@ void TTreeNode::SetText(const String& value) {
     if (!FDeleting && CoreAttached() && (tree->FSortType == stText || tree->FSortType == stBoth))
         FOwner->SortChildren(CoreParent(), [tree](TTreeNode* a, TTreeNode* b) { return tree->CompareNodes(a, b, 0); },
                              false);
+    if (FItemId && !FDeleting) tree->NodeChanged(this, ncText);
 }
 
 // The image indexes reach the native control through TVN_GETDISPINFO when it paints, so
@@ -66,7 +67,11 @@ void TTreeNode::SetStateIndex(int value) {
     if (value == FStateIndex) return;
     FStateIndex = value;
     ++FOwner->FStateStamp;
-    if (FItemId) TreeView()->InvalidateForNodes();
+    if (FItemId) {
+        TCustomTreeView* tree = TreeView();
+        tree->InvalidateForNodes();
+        if (!FDeleting) tree->NodeChanged(this, ncState);
+    }
 }
 
 bool TTreeNode::HasChildren() const { return FChildrenForced >= 0 ? FChildrenForced != 0 : CoreHasChildren(); }

@@ -318,6 +318,7 @@ void TTreeNodes::EndUpdate() {
     if (--FUpdateCount == 0 && FOwner->WindowHandle()) {
         Native(WM_SETREDRAW, TRUE, 0);
         FOwner->Invalidate();
+        FOwner->UpdateEnded();
     }
 }
 

@@ -217,6 +217,10 @@ void TCustomTreeView::Edit(const TVITEMW& Item) {
     if (!node->FDeleting) node->SetText(s);
 }
 
+void TCustomTreeView::NodeChanged(TTreeNode*, TNodeChange) {}
+
+void TCustomTreeView::UpdateEnded() {}
+
 void TCustomTreeView::Delete(TTreeNode* Node) {
     if (OnDeletion) OnDeletion(this, Node);
 }

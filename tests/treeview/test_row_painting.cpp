@@ -150,7 +150,11 @@ protected:
     }
     TTreeNode* N(const String& name) { return nodes.at(name); }
 
+    // The rows as the control paints them without the focus; with it, and no row
+    // selected, the first row shows a focus rectangle (FocusShowsWhileTheControlHasIt).
     Capture Paint() {
+        if (!focused && ::GetFocus() == Control()->Handle()) ::SetFocus(Form()->Handle());
+        if (focused) Control()->SetFocus();
         Control()->SetSelected(selected);
         Control()->Invalidate();
         Capture c = vtest::CaptureClient(Control()->Handle());
@@ -162,6 +166,7 @@ protected:
     treetext::NodeMap nodes;
     std::map<TTreeNode*, std::pair<String, bool>> values;
     TTreeNode* selected = nullptr;
+    bool focused = false;
     int width = 0;
 };
 
@@ -480,4 +485,47 @@ TEST_F(RowPainting, NoAncestorLinesWhileTheSplitLineShows) {
         for (const auto& e : expects) EXPECT_TRUE(vtest::PixelIs(c, e.x, e.y, dragging ? e.dragging : e.normal)) << e.what;
         EXPECT_TRUE(GlyphAt(c, Control()->ButtonExpanded(), 22, 18));
     }
+}
+
+// The focus shows while the control has it: on the selected row by the selection colour,
+// and while no row is selected as a focus rectangle just inside the first row's edges.
+// Moving the focus or the selection repaints it without further help.
+TEST_F(RowPainting, FocusShowsWhileTheControlHasIt) {
+    Build(L"P:0 Q:0 R:0");
+    for (auto& [name, node] : nodes) node->SetText(L"");  // no ink but the focus
+    Control()->SetWidthOutline(100);
+    // Pixels of the focus rectangle's top line (one pixel inside the row) right of the
+    // split, where the row has nothing else.
+    auto dots = [this](const Capture& c, const String& name) {
+        const TRect r = Row(name);
+        return (c.Width() - 113) - c.CountColor(kSilver, 110, r.Top + 1, c.Width() - 3, r.Top + 2);
+    };
+    auto capture = [this] { return vtest::CaptureClient(Control()->Handle()); };
+    focused = true;
+    Capture c = Paint();
+    ASSERT_EQ(Control()->Selected(), nullptr);
+    EXPECT_GT(dots(c, L"P"), (c.Width() - 113) / 3) << "the focus rectangle on the first row";
+    EXPECT_EQ(dots(c, L"Q"), 0);
+    EXPECT_TRUE(vtest::PixelIs(c, 120, Row(L"P").Top + 8, kSilver));
+
+    ::SetFocus(Form()->Handle());
+    c = capture();
+    EXPECT_EQ(dots(c, L"P"), 0) << "gone with the focus";
+
+    Control()->SetFocus();
+    c = capture();
+    if (Control()->Selected() == N(L"P"))  // the native control may select the first row as it takes the focus
+        EXPECT_TRUE(vtest::PixelIs(c, 120, Row(L"P").Top + 8, kGray));
+    else
+        EXPECT_GT(dots(c, L"P"), (c.Width() - 113) / 3) << "back with the focus";
+
+    Control()->SetSelected(N(L"Q"));
+    c = capture();
+    EXPECT_EQ(dots(c, L"P"), 0);
+    EXPECT_TRUE(vtest::PixelIs(c, 120, Row(L"Q").Top + 8, kGray)) << "the selected row shows the focus";
+
+    Control()->SetSelected(nullptr);
+    c = capture();
+    EXPECT_GT(dots(c, L"P"), (c.Width() - 113) / 3) << "no row selected any more";
+    EXPECT_TRUE(vtest::PixelIs(c, 120, Row(L"Q").Top + 8, kSilver));
 }

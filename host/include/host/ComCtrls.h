@@ -94,6 +94,9 @@ using TTVCompare = std::function<int(TTreeNode* Node1, TTreeNode* Node2, int Dat
 
 enum TSortType : unsigned char { stNone, stData, stText, stBoth };
 
+// What NodeChanged reports: a node's text or its state index.
+enum TNodeChange : unsigned char { ncText, ncState };
+
 // ---- TTreeNode --------------------------------------------------------------------------------
 
 class HOST_API TTreeNode : public TPersistent, private TreeNodeCore {
@@ -459,6 +462,11 @@ protected:
     // The order of two nodes for AlphaSort and stText / stBoth: OnCompare when
     // assigned, else the texts, ignoring case.
     virtual int CompareNodes(TTreeNode* Node1, TTreeNode* Node2, int Data);
+    // For a subclass that tells others about changes (accessibility clients): runs after
+    // a node's text or state index changed while the node has a native item, and when the
+    // last EndUpdate of the nodes turned redrawing on again. The base versions do nothing.
+    virtual void NodeChanged(TTreeNode* Node, TNodeChange Change);
+    virtual void UpdateEnded();
 
     // Custom drawing through OnCustomDraw / OnCustomDrawItem.
     virtual bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage);

@@ -1,0 +1,798 @@
+// The control as a screen reader reads it: the accessible object of its client area,
+// fetched through AccessibleObjectFromWindow, and the events it raises, heard through a
+// WinEvent hook of the test process (out of context: delivered as the queue is pumped,
+// on Windows and on Wine alike).
+
+#include "FormFixture.h"
+#include "TreeText.h"
+#include "treeview/Accessibility.h"
+#include "treeview/VarnelView.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <ole2.h>
+#include <oleacc.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace varnel;
+using host::String;
+
+namespace {
+
+// One reference of a COM interface.
+template <typename T>
+class Com {
+public:
+    Com() = default;
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    ~Com() { Reset(); }
+    T* operator->() const { return FPtr; }
+    T* Get() const { return FPtr; }
+    T** Out() {
+        Reset();
+        return &FPtr;
+    }
+    void Reset() {
+        if (FPtr) FPtr->Release();
+        FPtr = nullptr;
+    }
+    // Hands the reference over to another holder.
+    void MoveTo(Com& other) {
+        other.Reset();
+        other.FPtr = FPtr;
+        FPtr = nullptr;
+    }
+    explicit operator bool() const { return FPtr != nullptr; }
+
+private:
+    T* FPtr = nullptr;
+};
+
+VARIANT Child(LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = id;
+    return v;
+}
+
+std::string Hex(HRESULT hr) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08lX", static_cast<unsigned long>(hr));
+    return buf;
+}
+
+// A BSTR answer as the tests compare it: the text, "<none>" for S_FALSE without text, or
+// the failure code.
+std::string Answer(HRESULT hr, BSTR b) {
+    std::string out;
+    if (b) out = host::ToUtf8(String(b, SysStringLen(b)));
+    SysFreeString(b);
+    if (FAILED(hr)) return hr == E_ACCESSDENIED ? "<denied>" : "<error " + Hex(hr) + ">";
+    if (hr == S_FALSE && out.empty()) return "<none>";
+    return out;
+}
+
+// A VARIANT answer naming a child: its id, 0 for the object itself, -1 for VT_EMPTY.
+LONG ChildOf(const VARIANT& v) {
+    if (V_VT(&v) == VT_EMPTY) return -1;
+    return V_VT(&v) == VT_I4 ? V_I4(&v) : -2;
+}
+
+constexpr LONG kRow = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+
+// A control on the test form with headers "Property" and "Value", values from a table
+// through OnGetNodeData, a hook that records the control's accessibility events, and a
+// screen reader's view of it: the accessible object, the child ids by caption.
+class Accessibility : public vtest::FormFixture<TVarnelView> {
+protected:
+    void SetUp() override {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        vtest::FormFixture<TVarnelView>::SetUp();
+        if (HasFatalFailure()) return;
+        Control()->SetPropText(L"Property");
+        Control()->SetValuesText(L"Value");
+        Control()->SetWidthOutline(100);
+        Control()->OnGetNodeData = [this](TTreeNode* node, String& data, bool& pwd, int&) {
+            auto it = values.find(node);
+            if (it == values.end()) return;
+            data = it->second.first;
+            pwd = it->second.second;
+        };
+        FView = Control();
+        Current = this;
+        FHook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, &Accessibility::Hook, GetCurrentProcessId(), 0,
+                                WINEVENT_OUTOFCONTEXT);
+        ASSERT_TRUE(FHook) << "no WinEvent hook";
+        Control()->SetFocus();
+        vtest::PumpMessages();
+    }
+    void TearDown() override {
+        if (FHook) UnhookWinEvent(FHook);
+        Current = nullptr;
+        object.Reset();
+        vtest::FormFixture<TVarnelView>::TearDown();
+        CoUninitialize();
+    }
+
+    void Build(const String& text) {
+        nodes = treetext::Build(Control()->Items(), text);
+        Control()->FullExpand();
+    }
+    TTreeNode* N(const String& name) { return nodes.at(name); }
+    // Destroys the control before the form goes.
+    void DestroyControl() {
+        delete FView;
+        FView = nullptr;
+    }
+
+    // The accessible object of the control's client area, as a client gets it.
+    IAccessible* Acc() {
+        if (!object) {
+            const HRESULT hr = AccessibleObjectFromWindow(Control()->Handle(), OBJID_CLIENT, IID_IAccessible,
+                                                          reinterpret_cast<void**>(object.Out()));
+            EXPECT_EQ(hr, S_OK) << Hex(hr);
+        }
+        return object.Get();
+    }
+    // Every child of the outline, as AccessibleChildren hands them out: their child ids
+    // in order, and each id's caption remembered for the event log.
+    std::vector<LONG> Children() {
+        LONG count = 0;
+        EXPECT_EQ(Acc()->get_accChildCount(&count), S_OK);
+        std::vector<VARIANT> v(static_cast<std::size_t>(count) + 1);
+        LONG got = 0;
+        EXPECT_TRUE(SUCCEEDED(AccessibleChildren(Acc(), 0, count + 1, v.data(), &got)));
+        EXPECT_EQ(got, count) << "the enumeration hands out every child";
+        std::vector<LONG> ids;
+        for (LONG i = 0; i < got; ++i) {
+            EXPECT_EQ(V_VT(&v[i]), VT_I4) << "the nodes are simple elements";
+            ids.push_back(V_I4(&v[i]));
+            names[V_I4(&v[i])] = Name(V_I4(&v[i]));
+            VariantClear(&v[i]);
+        }
+        return ids;
+    }
+    // The child id of the node with this caption (0 when there is none).
+    LONG Id(const std::string& caption) {
+        for (LONG id : Children())
+            if (names[id] == caption) return id;
+        return 0;
+    }
+
+    std::string Name(LONG id) {
+        BSTR b = nullptr;
+        const HRESULT hr = Acc()->get_accName(Child(id), &b);
+        return Answer(hr, b);
+    }
+    std::string Value(LONG id) {
+        BSTR b = nullptr;
+        const HRESULT hr = Acc()->get_accValue(Child(id), &b);
+        if (hr == E_ACCESSDENIED) {
+            EXPECT_EQ(b, nullptr) << "a masked value hands out no characters";
+        }
+        return Answer(hr, b);
+    }
+    std::string Help(LONG id) {
+        BSTR b = nullptr;
+        const HRESULT hr = Acc()->get_accHelp(Child(id), &b);
+        return Answer(hr, b);
+    }
+    std::string DefaultAction(LONG id) {
+        BSTR b = nullptr;
+        const HRESULT hr = Acc()->get_accDefaultAction(Child(id), &b);
+        return Answer(hr, b);
+    }
+    LONG State(LONG id) {
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(Acc()->get_accState(Child(id), &v), S_OK);
+        return V_VT(&v) == VT_I4 ? V_I4(&v) : -1;
+    }
+    LONG Role(LONG id) {
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(Acc()->get_accRole(Child(id), &v), S_OK);
+        return V_VT(&v) == VT_I4 ? V_I4(&v) : -1;
+    }
+    LONG Navigate(LONG from, LONG dir, HRESULT* result = nullptr) {
+        VARIANT v;
+        VariantInit(&v);
+        const HRESULT hr = Acc()->accNavigate(dir, Child(from), &v);
+        if (result) *result = hr;
+        return hr == S_OK ? ChildOf(v) : -1;
+    }
+
+    // The events heard since the last call, after pumping the queue: "state Check",
+    // "focus B", "reorder" (the outline itself), "destroy a1".
+    std::vector<std::string> Events() {
+        vtest::PumpMessages();
+        std::vector<std::string> out;
+        out.swap(FEvents);
+        return out;
+    }
+
+    Com<IAccessible> object;
+    treetext::NodeMap nodes;
+    std::map<TTreeNode*, std::pair<String, bool>> values;
+    std::map<LONG, std::string> names;  // captions of the ids met so far
+
+private:
+    static void CALLBACK Hook(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD, DWORD) {
+        Accessibility* self = Current;
+        if (!self || !self->FView || hwnd != self->FView->WindowHandle() || idObject != OBJID_CLIENT) return;
+        static const std::map<DWORD, const char*> kinds = {
+            {EVENT_OBJECT_FOCUS, "focus"},          {EVENT_OBJECT_SELECTION, "selection"},
+            {EVENT_OBJECT_STATECHANGE, "state"},    {EVENT_OBJECT_NAMECHANGE, "name"},
+            {EVENT_OBJECT_VALUECHANGE, "value"},    {EVENT_OBJECT_REORDER, "reorder"},
+            {EVENT_OBJECT_DESTROY, "destroy"},
+        };
+        const auto kind = kinds.find(event);
+        if (kind == kinds.end()) return;
+        std::string entry = kind->second;
+        if (idChild != CHILDID_SELF) {
+            // Named as the client reads the node now; a node that went by the caption it
+            // had when it was met. An id the object never gave out is not the control's:
+            // the native tree view of Windows may raise events of its own for its items.
+            // Before the object was fetched an event is kept by its bare id.
+            std::string name = self->object ? self->Name(idChild) : "#" + std::to_string(idChild);
+            if (name.rfind("<error", 0) == 0) {
+                const auto known = self->names.find(idChild);
+                if (known == self->names.end()) return;
+                name = known->second;
+            }
+            entry += " " + name;
+        }
+        self->FEvents.push_back(entry);
+    }
+
+    static inline Accessibility* Current = nullptr;
+    TVarnelView* FView = nullptr;
+    HWINEVENTHOOK FHook = nullptr;
+    std::vector<std::string> FEvents;
+};
+
+::testing::AssertionResult SameEvents(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
+    if (got == expected) return ::testing::AssertionSuccess();
+    auto join = [](const std::vector<std::string>& v) {
+        std::string s;
+        for (const auto& e : v) s += (s.empty() ? "" : ", ") + e;
+        return "[" + s + "]";
+    };
+    return ::testing::AssertionFailure() << "events " << join(got) << ", expected " << join(expected);
+}
+
+}  // namespace
+
+// Every kind of row: names, values (a masked one unreadable), roles and states, the
+// headers in the outline's description and in each row's help.
+TEST_F(Accessibility, ReadsEveryKindOfRow) {
+    Control()->SetBounds(10, 10, 200, 200);  // room for the rows down to Locked
+    Build(L"Root:0 { Check:1 Checked:2 Mixed:3 { m1:2 m2:1 } Set:4 Clear:5 Secret:0 Locked:-1 } "
+          L"F1:0 F2:0 F3:0 F4:0 F5:0 F6:0 F7:0 F8:0 F9:0 F10:0 F11:0 F12:0 Last:0");
+    N(L"Mixed")->Collapse(false);
+    values[N(L"Check")] = {L"on", false};
+    values[N(L"m1")] = {L"inner", false};
+    values[N(L"Secret")] = {L"hunter2", true};
+    Control()->OnIsReadOnlyNode = [this](TTreeNode* node, bool& readOnly) { readOnly = node == N(L"Locked"); };
+    Control()->SetTopItem(N(L"Root"));
+    Control()->SetSelected(N(L"Check"));
+
+    struct Row {
+        const char* name;
+        const char* value;
+        LONG state;
+        const char* help;
+    } rows[] = {
+        {"Root", "<none>", kRow | STATE_SYSTEM_EXPANDED, "Property: Root"},
+        {"Check", "on", kRow | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED, "Property: Check, Value: on"},
+        {"Checked", "<none>", kRow | STATE_SYSTEM_CHECKED, "Property: Checked"},
+        {"Mixed", "<none>", kRow | STATE_SYSTEM_MIXED | STATE_SYSTEM_COLLAPSED, "Property: Mixed"},
+        {"m1", "inner", kRow | STATE_SYSTEM_CHECKED | STATE_SYSTEM_INVISIBLE, "Property: m1, Value: inner"},
+        {"m2", "<none>", kRow | STATE_SYSTEM_INVISIBLE, "Property: m2"},
+        {"Set", "<none>", kRow | STATE_SYSTEM_CHECKED, "Property: Set"},
+        {"Clear", "<none>", kRow, "Property: Clear"},
+        {"Secret", "<denied>", kRow | STATE_SYSTEM_PROTECTED, "Property: Secret"},
+        {"Locked", "<none>", kRow | STATE_SYSTEM_READONLY, "Property: Locked"},
+        {"Last", "<none>", kRow | STATE_SYSTEM_OFFSCREEN, "Property: Last"},
+    };
+    const std::vector<LONG> ids = Children();
+    ASSERT_EQ(static_cast<int>(ids.size()), Control()->Items()->Count());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LONG id = Id(row.name);
+        ASSERT_NE(id, 0) << "no child with this name";
+        EXPECT_EQ(Role(id), ROLE_SYSTEM_OUTLINEITEM);
+        EXPECT_EQ(Value(id), row.value);
+        EXPECT_EQ(State(id), row.state) << "state " << Hex(State(id)) << ", expected " << Hex(row.state);
+        EXPECT_EQ(Help(id), row.help);
+    }
+
+    // The outline itself.
+    EXPECT_EQ(Role(CHILDID_SELF), ROLE_SYSTEM_OUTLINE);
+    EXPECT_EQ(State(CHILDID_SELF), STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED);
+    BSTR description = nullptr;
+    const HRESULT hr = Acc()->get_accDescription(Child(CHILDID_SELF), &description);
+    EXPECT_EQ(Answer(hr, description), "Property, Value");
+    // The parent is the platform's object of the control's window. (Wine's window object
+    // answers few questions, its role among them not; that it is there holds on both.)
+    Com<IDispatch> parent;
+    ASSERT_EQ(Acc()->get_accParent(parent.Out()), S_OK);
+    Com<IAccessible> window;
+    EXPECT_EQ(parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(window.Out())), S_OK);
+    EXPECT_NE(static_cast<void*>(window.Get()), static_cast<void*>(Acc()));
+
+    // Without editing every node is read-only, unless the handler says otherwise. The new
+    // window keeps the selection and the focus.
+    Control()->OnIsReadOnlyNode = nullptr;
+    Control()->SetTreeOptions(DefaultTreeOptions - totEditing);
+    object.Reset();  // the window was made again
+    EXPECT_EQ(State(Id("Clear")) & STATE_SYSTEM_READONLY, STATE_SYSTEM_READONLY);
+    EXPECT_EQ(State(Id("Check")), kRow | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_READONLY);
+    // Ids the object never gave out, and the wrong kind of child.
+    EXPECT_EQ(Name(999), "<error " + Hex(E_INVALIDARG) + ">");
+    VARIANT text;
+    VariantInit(&text);
+    V_VT(&text) = VT_BSTR;
+    V_BSTR(&text) = nullptr;
+    BSTR name = nullptr;
+    EXPECT_EQ(Acc()->get_accName(text, &name), E_INVALIDARG);
+}
+
+// A node keeps its id across inserts before it, deletions of others, sorting and a new
+// window; a deleted node's id is never answered again nor handed to another node.
+TEST_F(Accessibility, ChildIdsStayWithTheirNodes) {
+    Build(L"C:0 A:0 B:0");
+    const LONG a = Id("A"), b = Id("B"), c = Id("C");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(a != b && b != c && a != c);
+
+    Control()->Items()->AddFirst(N(L"C"), L"First");
+    N(L"B")->Delete();
+    EXPECT_EQ(Name(b), "<error " + Hex(E_INVALIDARG) + ">") << "a deleted node's id is gone";
+    Control()->AlphaSort(true);
+    Control()->SetWidthOutline(60);  // a new window
+    object.Reset();
+
+    EXPECT_EQ(Name(a), "A");
+    EXPECT_EQ(Name(c), "C");
+    const std::vector<LONG> ids = Children();
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[0], a);
+    EXPECT_EQ(ids[1], c);
+    EXPECT_EQ(names[ids[2]], "First");
+    EXPECT_TRUE(ids[2] != a && ids[2] != b && ids[2] != c) << "a new node gets a new id";
+
+    // The enumerator: Skip and Next from where it stands, and a clone that goes on from
+    // the same place.
+    Com<IEnumVARIANT> children;
+    ASSERT_EQ(Acc()->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(children.Out())), S_OK);
+    ASSERT_EQ(children->Reset(), S_OK);
+    ASSERT_EQ(children->Skip(1), S_OK);
+    Com<IEnumVARIANT> clone;
+    ASSERT_EQ(children->Clone(clone.Out()), S_OK);
+    VARIANT v[3];
+    ULONG got = 0;
+    EXPECT_EQ(children->Next(3, v, &got), S_FALSE) << "two children were left";
+    ASSERT_EQ(got, 2u);
+    EXPECT_EQ(ChildOf(v[0]), c);
+    EXPECT_EQ(ChildOf(v[1]), ids[2]);
+    EXPECT_EQ(clone->Next(1, v, &got), S_OK);
+    EXPECT_EQ(ChildOf(v[0]), c);
+    EXPECT_EQ(clone->Skip(5), S_FALSE);
+}
+
+// Navigation follows the rows as they are shown; hit testing and locations are in screen
+// coordinates.
+TEST_F(Accessibility, NavigatesInVisibleOrder) {
+    Control()->SetBounds(10, 10, 200, 200);
+    Build(L"P:0 { P1:0 P2:0 { q:0 } } Q:0 { Q1:0 } R:0");
+    N(L"Q")->Collapse(false);
+    Children();
+    auto id = [this](const char* caption) { return Id(caption); };
+    const LONG P = id("P"), P1 = id("P1"), P2 = id("P2"), q = id("q"), Q = id("Q"), Q1 = id("Q1"), R = id("R");
+
+    EXPECT_EQ(Navigate(CHILDID_SELF, NAVDIR_FIRSTCHILD), P);
+    EXPECT_EQ(Navigate(CHILDID_SELF, NAVDIR_LASTCHILD), R) << "the last row shown";
+    const std::vector<LONG> rows = {P, P1, P2, q, Q, R};
+    for (LONG dir : {NAVDIR_NEXT, NAVDIR_DOWN}) {
+        std::vector<LONG> walked{P};
+        for (LONG at = Navigate(P, dir); at > 0; at = Navigate(at, dir)) walked.push_back(at);
+        EXPECT_EQ(walked, rows) << "down the rows, dir " << dir;
+    }
+    for (LONG dir : {NAVDIR_PREVIOUS, NAVDIR_UP}) {
+        std::vector<LONG> walked{R};
+        for (LONG at = Navigate(R, dir); at > 0; at = Navigate(at, dir)) walked.insert(walked.begin(), at);
+        EXPECT_EQ(walked, rows) << "up the rows, dir " << dir;
+    }
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Navigate(R, NAVDIR_NEXT, &hr), -1);
+    EXPECT_EQ(hr, S_FALSE) << "nothing after the last row";
+    EXPECT_EQ(Navigate(Q1, NAVDIR_NEXT, &hr), -1) << "a hidden row has no neighbours in the rows";
+    EXPECT_EQ(Navigate(P, NAVDIR_FIRSTCHILD), P1) << "a node's own children";
+    EXPECT_EQ(Navigate(P, NAVDIR_LASTCHILD), P2);
+    EXPECT_EQ(Navigate(Q, NAVDIR_FIRSTCHILD), Q1) << "also while collapsed";
+    EXPECT_EQ(Navigate(P1, NAVDIR_FIRSTCHILD, &hr), -1);
+    EXPECT_EQ(hr, S_FALSE);
+
+    // Locations: a row's whole line in screen coordinates; a hidden row has none.
+    const HWND h = Control()->Handle();
+    const host::TRect row = N(L"P2")->DisplayRect(false);
+    POINT origin{0, 0};
+    ClientToScreen(h, &origin);
+    LONG x = 0, y = 0, w = 0, ht = 0;
+    ASSERT_EQ(Acc()->accLocation(&x, &y, &w, &ht, Child(P2)), S_OK);
+    EXPECT_EQ(x, origin.x + row.Left);
+    EXPECT_EQ(y, origin.y + row.Top);
+    EXPECT_EQ(w, row.Right - row.Left);
+    EXPECT_EQ(ht, row.Bottom - row.Top);
+    EXPECT_EQ(Acc()->accLocation(&x, &y, &w, &ht, Child(Q1)), S_FALSE);
+    EXPECT_EQ(w, 0);
+    RECT client;
+    GetClientRect(h, &client);
+    ASSERT_EQ(Acc()->accLocation(&x, &y, &w, &ht, Child(CHILDID_SELF)), S_OK);
+    EXPECT_EQ(x, origin.x);
+    EXPECT_EQ(w, client.right);
+
+    // Hit tests: a row, the header band above the rows, the empty space below them, and
+    // a point outside the control.
+    struct Hit {
+        const char* where;
+        POINT screen;
+        LONG expected;
+    } hits[] = {
+        {"row P2", {origin.x + 150, origin.y + (row.Top + row.Bottom) / 2}, P2},
+        {"header band", {origin.x + 30, origin.y - 5}, CHILDID_SELF},
+        {"below the rows", {origin.x + 30, origin.y + client.bottom - 3}, CHILDID_SELF},
+        {"outside", {origin.x - 40, origin.y - 40}, -1},
+    };
+    for (const Hit& hit : hits) {
+        VARIANT v;
+        VariantInit(&v);
+        const HRESULT r = Acc()->accHitTest(hit.screen.x, hit.screen.y, &v);
+        EXPECT_EQ(ChildOf(v), hit.expected) << hit.where;
+        EXPECT_EQ(r, hit.expected == -1 ? S_FALSE : S_OK) << hit.where;
+    }
+}
+
+// Focus and selection as a client reads and moves them: accSelect goes through the tree's
+// own selection (OnChanging may refuse) and can take the focus.
+TEST_F(Accessibility, FocusSelectionAndSelect) {
+    Build(L"A:0 B:0 C:0");
+    Control()->SetSelected(N(L"A"));
+    const LONG A = Id("A"), B = Id("B"), C = Id("C");
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(Acc()->get_accFocus(&v), S_OK);
+    EXPECT_EQ(ChildOf(v), A);
+    EXPECT_EQ(Acc()->get_accSelection(&v), S_OK);
+    EXPECT_EQ(ChildOf(v), A);
+
+    std::vector<std::string> log;
+    bool refuse = false;
+    Control()->OnChanging = [&](host::TObject*, TTreeNode* node, bool& allow) {
+        log.push_back("changing " + host::ToUtf8(node->Text()));
+        if (refuse) allow = false;
+    };
+    Control()->OnChange = [&](host::TObject*, TTreeNode* node) { log.push_back("change " + host::ToUtf8(node->Text())); };
+    EXPECT_EQ(Acc()->accSelect(SELFLAG_TAKESELECTION, Child(C)), S_OK);
+    EXPECT_EQ(Control()->Selected(), N(L"C"));
+    refuse = true;
+    EXPECT_EQ(Acc()->accSelect(SELFLAG_TAKESELECTION, Child(B)), S_OK);
+    EXPECT_EQ(Control()->Selected(), N(L"C")) << "the handler refused";
+    EXPECT_EQ(log, (std::vector<std::string>{"changing C", "change C", "changing B"}));
+    refuse = false;
+
+    // With the focus elsewhere the outline has no focused child; taking the focus brings
+    // it back to the control, on the node.
+    ::SetFocus(Form()->Handle());
+    vtest::PumpMessages();
+    EXPECT_EQ(Acc()->get_accFocus(&v), S_FALSE);
+    EXPECT_EQ(ChildOf(v), -1);
+    EXPECT_EQ(State(C) & STATE_SYSTEM_FOCUSED, 0);
+    EXPECT_EQ(Acc()->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(B)), S_OK);
+    vtest::PumpMessages();
+    EXPECT_TRUE(Control()->Focused());
+    EXPECT_EQ(Control()->Selected(), N(L"B"));
+    EXPECT_EQ(State(B) & (STATE_SYSTEM_FOCUSED | STATE_SYSTEM_SELECTED), STATE_SYSTEM_FOCUSED | STATE_SYSTEM_SELECTED);
+
+    // What a single selection cannot do.
+    EXPECT_EQ(Acc()->accSelect(SELFLAG_ADDSELECTION, Child(A)), E_INVALIDARG);
+    EXPECT_EQ(Acc()->accSelect(SELFLAG_TAKESELECTION, Child(CHILDID_SELF)), E_INVALIDARG);
+    EXPECT_EQ(Acc()->accSelect(SELFLAG_TAKESELECTION, Child(12345)), E_INVALIDARG);
+}
+
+// Where the native control moves the selection by itself (collapsing the selected node's
+// parent, deleting the selected node, clearing, a new window), the outline's selection and
+// the rows' states follow it.
+TEST_F(Accessibility, SelectionFollowsTheNativeControl) {
+    Build(L"P:0 { c:0 } Q:0 R:0");
+    Children();
+    auto agrees = [this](const char* step) {
+        TTreeNode* selected = Control()->Selected();
+        VARIANT v;
+        VariantInit(&v);
+        Acc()->get_accSelection(&v);
+        const LONG expected = selected ? Id(host::ToUtf8(selected->Text())) : -1;
+        EXPECT_EQ(ChildOf(v), expected) << step;
+        for (LONG id : Children())
+            EXPECT_EQ((State(id) & STATE_SYSTEM_SELECTED) != 0, id == expected) << step << ": " << names[id];
+    };
+    Control()->SetSelected(N(L"c"));
+    agrees("c selected");
+    N(L"P")->Collapse(false);
+    agrees("its parent collapsed");
+    N(L"P")->Delete();
+    agrees("the selected node deleted");
+    Control()->SetWidthOutline(50);
+    object.Reset();
+    agrees("a new window");
+    Control()->Items()->Clear();
+    agrees("cleared");
+}
+
+// The default action toggles a node with a state through Toggle (its events and veto, as
+// a click on the glyph), expands or collapses a node without one, and runs from the
+// message loop rather than inside the client's call.
+TEST_F(Accessibility, DefaultActionTogglesThroughToggle) {
+    Build(L"Box:1 { kid:1 } On:2 Opt:5 Folder:0 { f:0 } Leaf:0 Odd:-1");
+    N(L"Folder")->Collapse(false);
+    const std::map<std::string, std::string> actions = {
+        {"Box", "Check"}, {"On", "Uncheck"}, {"Opt", "Check"}, {"Folder", "Expand"}, {"Leaf", "<none>"}, {"Odd", "<none>"},
+    };
+    for (const auto& [caption, action] : actions) EXPECT_EQ(DefaultAction(Id(caption)), action) << caption;
+
+    std::vector<std::string> log;
+    bool refuse = true;
+    Control()->OnStateChanging = [&](TTreeNode* node, bool& allow) {
+        log.push_back("changing " + host::ToUtf8(node->Text()));
+        allow = !refuse;
+    };
+    Control()->OnStateChange = [&](TTreeNode* node, int old) {
+        log.push_back("change " + host::ToUtf8(node->Text()) + " " + std::to_string(old));
+    };
+    const LONG box = Id("Box");
+    EXPECT_EQ(Acc()->accDoDefaultAction(Child(box)), S_OK);
+    vtest::PumpMessages();
+    EXPECT_EQ(N(L"Box")->StateIndex(), 1) << "the handler refused";
+    refuse = false;
+    EXPECT_EQ(Acc()->accDoDefaultAction(Child(box)), S_OK);
+    EXPECT_EQ(N(L"Box")->StateIndex(), 1) << "not inside the client's call";
+    vtest::PumpMessages();
+    EXPECT_EQ(N(L"Box")->StateIndex(), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"changing Box", "changing Box", "change Box 1"}));
+    EXPECT_EQ(DefaultAction(box), "Uncheck");
+
+    // A node without a state: expands, then collapses (OnExpanding may refuse).
+    bool refuseExpand = true;
+    Control()->OnExpanding = [&](host::TObject*, TTreeNode*, bool& allow) { allow = !refuseExpand; };
+    const LONG folder = Id("Folder");
+    EXPECT_EQ(Acc()->accDoDefaultAction(Child(folder)), S_OK);
+    vtest::PumpMessages();
+    EXPECT_FALSE(N(L"Folder")->Expanded());
+    refuseExpand = false;
+    EXPECT_EQ(Acc()->accDoDefaultAction(Child(folder)), S_OK);
+    vtest::PumpMessages();
+    EXPECT_TRUE(N(L"Folder")->Expanded());
+    EXPECT_EQ(DefaultAction(folder), "Collapse");
+
+    // No action, and an action whose node goes before it runs.
+    EXPECT_EQ(Acc()->accDoDefaultAction(Child(Id("Leaf"))), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(Acc()->accDoDefaultAction(Child(CHILDID_SELF)), DISP_E_MEMBERNOTFOUND);
+    log.clear();
+    EXPECT_EQ(Acc()->accDoDefaultAction(Child(Id("kid"))), S_OK);
+    N(L"kid")->Delete();
+    vtest::PumpMessages();
+    EXPECT_TRUE(log.empty());
+}
+
+// A toggle through the default action, with propagation both ways: one state change for
+// every node a step changes, in the order of the steps, none for a node left alone.
+TEST_F(Accessibility, EventsOfAToggleWithPropagation) {
+    Build(L"R:1 { P:1 { N:1 { C1:1 { G1:1 } C2:1 } S:2 O:4 } }");
+    Control()->SetTreeOptions(DefaultTreeOptions + totRefreshChilds + totRefreshParents);
+    object.Reset();  // a new window
+    const LONG n = Id("N");
+    Events();
+    ASSERT_EQ(Acc()->accDoDefaultAction(Child(n)), S_OK);
+    EXPECT_TRUE(SameEvents(Events(), {"state N", "state C1", "state G1", "state C2", "state P", "state R"}));
+    EXPECT_EQ(treetext::States(Control()->Items()), L"R=2 P=2 N=2 C1=2 G1=2 C2=2 S=2 O=4");
+
+    // An application's own write is heard the same way; writing the same state is not.
+    N(L"O")->SetStateIndex(4);
+    N(L"S")->SetStateIndex(1);
+    EXPECT_TRUE(SameEvents(Events(), {"state S"}));
+}
+
+// A propagation over more nodes than a burst's budget: the first changes one by one, then
+// one reorder for the rest once the burst is over; the next burst starts afresh.
+TEST_F(Accessibility, ALargePropagationEndsInOneReorder) {
+    Control()->SetTreeOptions(DefaultTreeOptions + totRefreshChilds);
+    TTreeNodes* items = Control()->Items();
+    TTreeNode* root = items->Add(nullptr, L"root");
+    root->SetStateIndex(1);
+    for (int i = 0; i < 2 * kEventBudget; ++i) items->AddChild(root, L"c" + std::to_wstring(i))->SetStateIndex(1);
+    Acc();
+    Events();
+    Control()->Toggle(root);
+    const std::vector<std::string> events = Events();
+    ASSERT_EQ(events.size(), static_cast<std::size_t>(kEventBudget) + 1);
+    EXPECT_EQ(events.front(), "state root");
+    EXPECT_EQ(events[kEventBudget - 1], "state c" + std::to_string(kEventBudget - 2));
+    EXPECT_EQ(events.back(), "reorder");
+    EXPECT_EQ(root->getFirstChild()->StateIndex(), 2);
+    EXPECT_EQ(root->GetLastChild()->StateIndex(), 2);
+
+    Control()->Toggle(root->GetLastChild());
+    EXPECT_TRUE(SameEvents(Events(), {"state c" + std::to_string(2 * kEventBudget - 1)}));
+}
+
+// Selection, captions, values, expansion: each change is heard once, where it happens.
+TEST_F(Accessibility, EventsOfSelectionCaptionValueAndExpansion) {
+    Build(L"A:0 { a:0 } B:0 C:0");
+    Control()->SetSelected(N(L"A"));
+    Children();
+    Events();
+
+    Control()->SetSelected(N(L"B"));
+    EXPECT_TRUE(SameEvents(Events(), {"focus B", "selection B"}));
+    ::SetFocus(Form()->Handle());
+    vtest::PumpMessages();
+    Events();
+    Control()->SetSelected(N(L"C"));
+    EXPECT_TRUE(SameEvents(Events(), {"selection C"})) << "no focus event while the control lacks the focus";
+    Control()->SetFocus();
+    // The platform tells of the control's focus, the control which row has it.
+    EXPECT_TRUE(SameEvents(Events(), {"focus", "focus C"})) << "the row that has the focus as the control gets it";
+
+    N(L"B")->SetText(L"Bee");
+    N(L"B")->SetText(L"Bee");  // unchanged
+    Control()->ValueChanged(N(L"C"));
+    N(L"A")->Collapse(false);
+    N(L"A")->Expand(false);
+    EXPECT_TRUE(SameEvents(Events(), {"name Bee", "value C", "state A", "state A"}));
+
+    // Collapsing the selected node's parent moves the selection up to it.
+    Control()->SetSelected(N(L"a"));
+    N(L"A")->Collapse(false);
+    EXPECT_TRUE(SameEvents(Events(), {"focus a", "selection a", "focus A", "selection A", "state A"}));
+}
+
+// Inside an update bracket nothing is heard; its end says once that the outline changed
+// (and where the selection went, when it moved).
+TEST_F(Accessibility, NoEventsInsideAnUpdateBracketOneAfter) {
+    Build(L"A:1 B:1 C:0 D:0");
+    Control()->SetSelected(N(L"A"));
+    Children();
+    Events();
+    TTreeNodes* items = Control()->Items();
+
+    items->BeginUpdate();
+    Control()->Toggle(N(L"A"));
+    N(L"B")->SetText(L"Bee");
+    Control()->ValueChanged(N(L"C"));
+    items->BeginUpdate();
+    N(L"D")->Delete();
+    items->EndUpdate();
+    EXPECT_TRUE(SameEvents(Events(), {})) << "inside the bracket";
+    items->EndUpdate();
+    EXPECT_TRUE(SameEvents(Events(), {"reorder"}));
+
+    items->BeginUpdate();
+    Control()->SetSelected(N(L"C"));
+    Control()->Toggle(N(L"B"));
+    EXPECT_TRUE(SameEvents(Events(), {}));
+    items->EndUpdate();
+    EXPECT_TRUE(SameEvents(Events(), {"reorder", "focus C", "selection C"}));
+}
+
+// Nodes that go: each one a client knew is destroyed, and the outline reorders once for
+// the whole deletion.
+TEST_F(Accessibility, DeletionDestroysKnownNodesAndReordersOnce) {
+    Build(L"A:0 { a1:0 a2:0 { x:0 } } B:0 C:0");
+    Control()->SetSelected(N(L"C"));
+    Id("A");  // every child met
+    const LONG a1 = Id("a1");
+    Events();
+    N(L"A")->Delete();
+    EXPECT_TRUE(SameEvents(Events(), {"destroy A", "destroy a1", "destroy a2", "destroy x", "reorder"}));
+    EXPECT_EQ(Name(a1), "<error " + Hex(E_INVALIDARG) + ">");
+
+    // Nodes no client met go without a destroy event; a clear reorders once.
+    Control()->Items()->AddChild(N(L"B"), L"new");
+    Control()->Items()->Clear();
+    EXPECT_TRUE(SameEvents(Events(), {"destroy B", "destroy C", "reorder"}));
+    LONG count = -1;
+    EXPECT_EQ(Acc()->get_accChildCount(&count), S_OK);
+    EXPECT_EQ(count, 0);
+}
+
+// Before any client asked for the object the control raises nothing (and gives no ids).
+TEST_F(Accessibility, NothingIsRaisedBeforeAClientAsks) {
+    Build(L"A:1 B:0");
+    Control()->SetSelected(N(L"B"));
+    Control()->Toggle(N(L"A"));
+    N(L"B")->SetText(L"Bee");
+    N(L"B")->Delete();
+    EXPECT_TRUE(SameEvents(Events(), {}));
+    Acc();
+    Control()->Toggle(N(L"A"));
+    EXPECT_TRUE(SameEvents(Events(), {"state A"}));
+}
+
+// An object a client still holds after the window or the control went answers
+// RPC_E_DISCONNECTED to everything and touches nothing of the control.
+TEST_F(Accessibility, ObjectHeldAfterTheControlIsGone) {
+    Build(L"A:1 B:0");
+    const LONG a = Id("A");
+    Com<IEnumVARIANT> children;
+    ASSERT_EQ(Acc()->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(children.Out())), S_OK);
+    Com<IEnumVARIANT> clone;
+    ASSERT_EQ(children->Clone(clone.Out()), S_OK);
+
+    auto calls = [a](IAccessible* acc) {
+        BSTR b = nullptr;
+        VARIANT v;
+        VariantInit(&v);
+        LONG l = 0, t = 0, w = 0, h = 0;
+        IDispatch* d = nullptr;
+        std::vector<std::pair<const char*, HRESULT>> out = {
+            {"accName", acc->get_accName(Child(a), &b)},
+            {"accValue", acc->get_accValue(Child(a), &b)},
+            {"accRole", acc->get_accRole(Child(a), &v)},
+            {"accState", acc->get_accState(Child(a), &v)},
+            {"accChildCount", acc->get_accChildCount(&l)},
+            {"accParent", acc->get_accParent(&d)},
+            {"accFocus", acc->get_accFocus(&v)},
+            {"accSelection", acc->get_accSelection(&v)},
+            {"accLocation", acc->accLocation(&l, &t, &w, &h, Child(a))},
+            {"accNavigate", acc->accNavigate(NAVDIR_FIRSTCHILD, Child(CHILDID_SELF), &v)},
+            {"accHitTest", acc->accHitTest(0, 0, &v)},
+            {"accDoDefaultAction", acc->accDoDefaultAction(Child(a))},
+            {"accSelect", acc->accSelect(SELFLAG_TAKESELECTION, Child(a))},
+        };
+        EXPECT_EQ(b, nullptr);
+        EXPECT_EQ(d, nullptr);
+        return out;
+    };
+
+    // A new window (RecreateWnd): the old object is cut off, the new one reads the same ids.
+    Control()->SetShowheaders(false);
+    for (const auto& [what, hr] : calls(Acc())) EXPECT_EQ(hr, RPC_E_DISCONNECTED) << what;
+    VARIANT v;
+    ULONG got = 0;
+    EXPECT_EQ(clone->Next(1, &v, &got), RPC_E_DISCONNECTED);
+    EXPECT_EQ(children->Reset(), RPC_E_DISCONNECTED);
+    Com<IAccessible> old;
+    object.MoveTo(old);
+    EXPECT_EQ(Name(a), "A") << "the control's new object";
+
+    // The control itself goes.
+    DestroyControl();
+    vtest::PumpMessages();
+    for (IAccessible* acc : {old.Get(), object.Get()})
+        for (const auto& [what, hr] : calls(acc)) EXPECT_EQ(hr, RPC_E_DISCONNECTED) << what;
+    EXPECT_EQ(clone->Skip(1), RPC_E_DISCONNECTED);
+}
+
+// A handler that fails inside a client's call reaches the application; the client hears
+// E_FAIL.
+TEST_F(Accessibility, HandlerFailureInAClientsCall) {
+    Build(L"A:0");
+    const LONG a = Id("A");
+    vtest::ExceptionCatcher caught;
+    Control()->OnGetNodeData = [](TTreeNode*, String&, bool&, int&) { throw host::Exception(L"no value today"); };
+    BSTR b = nullptr;
+    EXPECT_EQ(Acc()->get_accValue(Child(a), &b), E_FAIL);
+    EXPECT_EQ(b, nullptr);
+    ASSERT_EQ(caught.Count(), 1u);
+    EXPECT_EQ(caught.Exceptions()[0].Message, "no value today");
+    EXPECT_EQ(caught.Exceptions()[0].Sender, Control());
+}

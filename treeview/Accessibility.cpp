@@ -1,0 +1,893 @@
+// The control as accessibility clients read it: its accessible object (an outline whose
+// children are the nodes, by child ids of their own), the child ids, the events that tell
+// clients what changed, and the control's hooks that raise them. See Accessibility.h for
+// how ids, the object's life and the events are arranged.
+//
+// The outline's children are all nodes, in depth-first order (the enumeration and
+// accChildCount); nodes inside a collapsed parent are there too, marked invisible.
+// Navigation goes through the rows as shown: first and last child are the first and last
+// row, next/down and previous/up the row below and above. From a node, first and last
+// child name its own first and last child node, so a client can also read the structure.
+
+#include "treeview/Accessibility.h"
+
+#include "host/Forms.h"
+
+#include <windows.h>
+#include <ole2.h>
+#include <oleacc.h>
+#include <oleauto.h>
+
+#include <new>
+
+namespace varnel {
+
+namespace {
+
+BSTR ToBstr(const String& s) { return SysAllocStringLen(s.data(), static_cast<UINT>(s.size())); }
+
+void SetEmpty(VARIANT* v) {
+    VariantInit(v);
+    V_VT(v) = VT_EMPTY;
+}
+
+void SetId(VARIANT* v, LONG id) {
+    VariantInit(v);
+    V_VT(v) = VT_I4;
+    V_I4(v) = id;
+}
+
+bool Masked(TVarnelView& view, TTreeNode* node, String* text = nullptr) {
+    String data;
+    bool pwdChar = false;
+    int maxLength = 0;
+    view.GetEditText(node, data, pwdChar, maxLength);
+    if (text) *text = pwdChar ? String() : data;
+    return pwdChar;
+}
+
+// Read-only as the editor would find the node: without totEditing every node is, unless
+// OnIsReadOnlyNode answers otherwise.
+bool ReadOnly(TVarnelView& view, TTreeNode* node) {
+    bool readOnly = !view.TreeOptions().Contains(totEditing);
+    if (view.OnIsReadOnlyNode) view.OnIsReadOnlyNode(node, readOnly);
+    return readOnly;
+}
+
+// The rows as shown, asked of the node structure and the expansion the nodes know: no
+// message naming an item, which Wine's control answers with a search over all of its
+// items, so that a client reading a large tree row by row is not slowed down by its size.
+bool Hidden(const TTreeNode* node) {
+    for (const TTreeNode* p = node->Parent(); p; p = p->Parent())
+        if (!p->KnownExpanded()) return true;
+    return false;
+}
+
+// The row below / above a shown node's row.
+TTreeNode* RowBelow(const TTreeNode* node) {
+    if (node->KnownExpanded() && node->Count() > 0) return node->getFirstChild();
+    for (const TTreeNode* n = node; n; n = n->Parent())
+        if (TTreeNode* s = n->getNextSibling()) return s;
+    return nullptr;
+}
+
+TTreeNode* RowAbove(const TTreeNode* node) {
+    TTreeNode* s = node->getPrevSibling();
+    if (!s) return node->Parent();
+    while (s->KnownExpanded() && s->Count() > 0) s = s->GetLastChild();
+    return s;
+}
+
+// The last row: the deepest last child of expanded nodes below the last top node.
+TTreeNode* LastRow(TTreeNodes* items) {
+    if (items->TopCount() == 0) return nullptr;
+    TTreeNode* n = items->TopItem(items->TopCount() - 1);
+    while (n->KnownExpanded() && n->Count() > 0) n = n->GetLastChild();
+    return n;
+}
+
+// Whether a shown node's row lies in the client area: among the rows from the first one
+// in view down to the client's bottom edge.
+bool InView(TVarnelView& view, HWND window, const TTreeNode* node) {
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const auto height = static_cast<int>(::SendMessageW(window, TVM_GETITEMHEIGHT, 0, 0));
+    if (height <= 0 || client.bottom <= 0 || !::IsWindowVisible(window)) return false;
+    const int rows = (client.bottom + height - 1) / height;
+    TTreeNode* row = view.TopItem();
+    for (int i = 0; row && i < rows; ++i, row = RowBelow(row))
+        if (row == node) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- the accessible object ----------------------------------------------------------------
+
+// The client area's accessible object. It reaches the control only through its owner,
+// which cuts it off when the window goes; from then on every method answers
+// RPC_E_DISCONNECTED. It is its own enumerator of children (with a cursor of its own);
+// Clone makes a separate enumerator.
+class TAccessibleTree final : public IAccessible, public IEnumVARIANT {
+public:
+    TAccessibleTree(TViewAccessibility* Owner, HWND Window) : FOwner(Owner), FWindow(Window) {}
+    TAccessibleTree(const TAccessibleTree&) = delete;
+    TAccessibleTree& operator=(const TAccessibleTree&) = delete;
+
+    HWND Window() const { return FWindow; }
+    void Cut() {
+        FOwner = nullptr;
+        if (FStandard) {
+            FStandard->Release();
+            FStandard = nullptr;
+        }
+    }
+
+    // Hands the next children from Cursor on: their child ids, in depth-first order.
+    HRESULT NextChildren(ULONG& Cursor, ULONG Count, VARIANT* Out, ULONG* Fetched);
+    HRESULT SkipChildren(ULONG& Cursor, ULONG Count);
+
+    // ---- IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible)
+            *ppv = static_cast<IAccessible*>(this);
+        else if (riid == IID_IEnumVARIANT)
+            *ppv = static_cast<IEnumVARIANT*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefs)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG refs = InterlockedDecrement(&FRefs);
+        if (refs == 0) delete this;
+        return static_cast<ULONG>(refs);
+    }
+
+    // ---- IDispatch: clients call the interface directly; late binding is not offered.
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
+        if (!pctinfo) return E_POINTER;
+        *pctinfo = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+        if (ppTInfo) *ppTInfo = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+
+    // ---- IAccessible
+    HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** ppdispParent) override;
+    HRESULT STDMETHODCALLTYPE get_accChildCount(LONG* pcountChildren) override;
+    HRESULT STDMETHODCALLTYPE get_accChild(VARIANT varChild, IDispatch** ppdispChild) override;
+    HRESULT STDMETHODCALLTYPE get_accName(VARIANT varChild, BSTR* pszName) override;
+    HRESULT STDMETHODCALLTYPE get_accValue(VARIANT varChild, BSTR* pszValue) override;
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT varChild, BSTR* pszDescription) override;
+    HRESULT STDMETHODCALLTYPE get_accRole(VARIANT varChild, VARIANT* pvarRole) override;
+    HRESULT STDMETHODCALLTYPE get_accState(VARIANT varChild, VARIANT* pvarState) override;
+    HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT varChild, BSTR* pszHelp) override;
+    HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* pszHelpFile, VARIANT varChild, LONG* pidTopic) override;
+    HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT varChild, BSTR* pszKeyboardShortcut) override;
+    HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* pvarChild) override;
+    HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* pvarChildren) override;
+    HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) override;
+    HRESULT STDMETHODCALLTYPE accSelect(LONG flagsSelect, VARIANT varChild) override;
+    HRESULT STDMETHODCALLTYPE accLocation(LONG* pxLeft, LONG* pyTop, LONG* pcxWidth, LONG* pcyHeight,
+                                          VARIANT varChild) override;
+    HRESULT STDMETHODCALLTYPE accNavigate(LONG navDir, VARIANT varStart, VARIANT* pvarEndUpAt) override;
+    HRESULT STDMETHODCALLTYPE accHitTest(LONG xLeft, LONG yTop, VARIANT* pvarChild) override;
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT varChild) override;
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
+
+    // ---- IEnumVARIANT
+    HRESULT STDMETHODCALLTYPE Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) override {
+        return NextChildren(FCursor, celt, rgVar, pCeltFetched);
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override { return SkipChildren(FCursor, celt); }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        FCursor = 0;
+        return FOwner ? S_OK : RPC_E_DISCONNECTED;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** ppEnum) override;
+
+private:
+    ~TAccessibleTree() { Cut(); }
+
+    // Runs Body(view) while the control is there and the nodes stay readable (a node a
+    // handler deletes meanwhile is freed only when the call is over); whatever it throws
+    // goes to the application and the client hears E_FAIL.
+    template <typename F>
+    HRESULT Guarded(F&& Body) noexcept {
+        if (!FOwner) return RPC_E_DISCONNECTED;
+        TVarnelView* view = FOwner->View();
+        try {
+            TTreeNodes::Busy busy(view->Items());
+            return Body(*view);
+        } catch (...) {
+            if (host::Application) host::Application->HandleException(view);
+            return E_FAIL;
+        }
+    }
+    // The node a child id names: S_OK with nullptr for the outline itself, S_OK with the
+    // node, or E_INVALIDARG.
+    HRESULT Resolve(const VARIANT& v, TTreeNode*& Node) const {
+        Node = nullptr;
+        if (V_VT(&v) != VT_I4) return E_INVALIDARG;
+        if (V_I4(&v) == CHILDID_SELF) return S_OK;
+        Node = FOwner->NodeOf(V_I4(&v));
+        return Node ? S_OK : E_INVALIDARG;
+    }
+    // The platform's object for the client area: the outline's parent, name and keyboard
+    // shortcut (from the label in front of the control) come from it.
+    IAccessible* Standard() {
+        if (!FStandard && FAILED(CreateStdAccessibleObject(FWindow, OBJID_CLIENT, IID_IAccessible,
+                                                           reinterpret_cast<void**>(&FStandard))))
+            FStandard = nullptr;
+        return FStandard;
+    }
+    LONG StateOf(TVarnelView& view, TTreeNode* node) const;
+
+    LONG FRefs = 1;
+    TViewAccessibility* FOwner;
+    HWND FWindow;
+    IAccessible* FStandard = nullptr;
+    ULONG FCursor = 0;
+};
+
+// A separate enumerator of the outline's children, made by Clone.
+class TChildEnumerator final : public IEnumVARIANT {
+public:
+    TChildEnumerator(TAccessibleTree* Tree, ULONG Cursor) : FTree(Tree), FCursor(Cursor) { FTree->AddRef(); }
+    TChildEnumerator(const TChildEnumerator&) = delete;
+    TChildEnumerator& operator=(const TChildEnumerator&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid != IID_IUnknown && riid != IID_IEnumVARIANT) {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        *ppv = static_cast<IEnumVARIANT*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefs)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG refs = InterlockedDecrement(&FRefs);
+        if (refs == 0) delete this;
+        return static_cast<ULONG>(refs);
+    }
+    HRESULT STDMETHODCALLTYPE Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) override {
+        return FTree->NextChildren(FCursor, celt, rgVar, pCeltFetched);
+    }
+    HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override { return FTree->SkipChildren(FCursor, celt); }
+    HRESULT STDMETHODCALLTYPE Reset() override {
+        FCursor = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** ppEnum) override {
+        if (!ppEnum) return E_POINTER;
+        *ppEnum = new (std::nothrow) TChildEnumerator(FTree, FCursor);
+        return *ppEnum ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    ~TChildEnumerator() { FTree->Release(); }
+    LONG FRefs = 1;
+    TAccessibleTree* FTree;
+    ULONG FCursor;
+};
+
+HRESULT TAccessibleTree::NextChildren(ULONG& Cursor, ULONG Count, VARIANT* Out, ULONG* Fetched) {
+    if (Fetched) *Fetched = 0;
+    if (!Out || (Count > 1 && !Fetched)) return E_INVALIDARG;
+    for (ULONG i = 0; i < Count; ++i) VariantInit(&Out[i]);
+    ULONG done = 0;
+    const HRESULT hr = Guarded([&](TVarnelView& view) {
+        TTreeNodes* items = view.Items();
+        // Item(i) walks on from the node it returned last: a whole enumeration is linear.
+        while (done < Count && Cursor < static_cast<ULONG>(items->Count())) {
+            TTreeNode* node = items->Item(static_cast<int>(Cursor++));
+            if (const LONG id = FOwner->IdOf(node)) SetId(&Out[done++], id);
+        }
+        return S_OK;
+    });
+    if (FAILED(hr)) return hr;
+    if (Fetched) *Fetched = done;
+    return done == Count ? S_OK : S_FALSE;
+}
+
+HRESULT TAccessibleTree::SkipChildren(ULONG& Cursor, ULONG Count) {
+    return Guarded([&](TVarnelView& view) {
+        const auto total = static_cast<ULONG>(view.Items()->Count());
+        const bool all = Cursor <= total && Count <= total - Cursor;
+        Cursor = all ? Cursor + Count : total;
+        return all ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT TAccessibleTree::Clone(IEnumVARIANT** ppEnum) {
+    if (!ppEnum) return E_POINTER;
+    *ppEnum = nullptr;
+    if (!FOwner) return RPC_E_DISCONNECTED;
+    *ppEnum = new (std::nothrow) TChildEnumerator(this, FCursor);
+    return *ppEnum ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT TAccessibleTree::get_accParent(IDispatch** ppdispParent) {
+    if (!ppdispParent) return E_POINTER;
+    *ppdispParent = nullptr;
+    return Guarded([&](TVarnelView&) {
+        IAccessible* standard = Standard();
+        return standard ? standard->get_accParent(ppdispParent) : S_FALSE;
+    });
+}
+
+HRESULT TAccessibleTree::get_accChildCount(LONG* pcountChildren) {
+    if (!pcountChildren) return E_POINTER;
+    *pcountChildren = 0;
+    return Guarded([&](TVarnelView& view) {
+        *pcountChildren = view.Items()->Count();
+        return S_OK;
+    });
+}
+
+// The nodes are simple elements: they have no object of their own.
+HRESULT TAccessibleTree::get_accChild(VARIANT varChild, IDispatch** ppdispChild) {
+    if (!ppdispChild) return E_POINTER;
+    *ppdispChild = nullptr;
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node)) || !node) return E_INVALIDARG;
+        return S_FALSE;
+    });
+}
+
+HRESULT TAccessibleTree::get_accName(VARIANT varChild, BSTR* pszName) {
+    if (!pszName) return E_POINTER;
+    *pszName = nullptr;
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        if (!node) {
+            IAccessible* standard = Standard();
+            return standard ? standard->get_accName(varChild, pszName) : S_FALSE;
+        }
+        *pszName = ToBstr(node->Text());
+        return *pszName ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+// The value the row shows; a masked value is not handed out at all (as a password edit
+// keeps its text), so nothing of it can be spoken.
+HRESULT TAccessibleTree::get_accValue(VARIANT varChild, BSTR* pszValue) {
+    if (!pszValue) return E_POINTER;
+    *pszValue = nullptr;
+    return Guarded([&](TVarnelView& view) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        if (!node) return S_FALSE;
+        String text;
+        if (Masked(view, node, &text)) return E_ACCESSDENIED;
+        if (text.empty()) return S_FALSE;
+        *pszValue = ToBstr(text);
+        return *pszValue ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+// The outline names its columns by their headers ("Property, Value").
+HRESULT TAccessibleTree::get_accDescription(VARIANT varChild, BSTR* pszDescription) {
+    if (!pszDescription) return E_POINTER;
+    *pszDescription = nullptr;
+    return Guarded([&](TVarnelView& view) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        if (node) return S_FALSE;
+        String text = view.PropText();
+        if (!view.ValuesText().empty()) text += (text.empty() ? L"" : L", ") + view.ValuesText();
+        if (text.empty()) return S_FALSE;
+        *pszDescription = ToBstr(text);
+        return *pszDescription ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+// A row's help says which header each of its texts stands under ("Property: Size,
+// Value: 8"), for a client that asks; a masked value is left out.
+HRESULT TAccessibleTree::get_accHelp(VARIANT varChild, BSTR* pszHelp) {
+    if (!pszHelp) return E_POINTER;
+    *pszHelp = nullptr;
+    return Guarded([&](TVarnelView& view) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        if (!node || (view.PropText().empty() && view.ValuesText().empty())) return S_FALSE;
+        String text;
+        if (!view.PropText().empty()) text = view.PropText() + L": " + node->Text();
+        String value;
+        if (!view.ValuesText().empty() && !Masked(view, node, &value) && !value.empty())
+            text += (text.empty() ? L"" : L", ") + view.ValuesText() + L": " + value;
+        if (text.empty()) return S_FALSE;
+        *pszHelp = ToBstr(text);
+        return *pszHelp ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+HRESULT TAccessibleTree::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
+    if (!pvarRole) return E_POINTER;
+    SetEmpty(pvarRole);
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        SetId(pvarRole, node ? ROLE_SYSTEM_OUTLINEITEM : ROLE_SYSTEM_OUTLINE);
+        return S_OK;
+    });
+}
+
+LONG TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node) const {
+    const bool focused = FOwner->Focused();
+    LONG state = 0;
+    if (!::IsWindowEnabled(FWindow)) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (!node) {
+        state |= STATE_SYSTEM_FOCUSABLE;
+        if (focused) state |= STATE_SYSTEM_FOCUSED;
+        if (!::IsWindowVisible(FWindow)) state |= STATE_SYSTEM_INVISIBLE;
+        return state;
+    }
+    state |= STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+    if (FOwner->Selected() == node) {
+        state |= STATE_SYSTEM_SELECTED;
+        if (focused) state |= STATE_SYSTEM_FOCUSED;
+    }
+    if (node->HasChildren()) state |= node->KnownExpanded() ? STATE_SYSTEM_EXPANDED : STATE_SYSTEM_COLLAPSED;
+    switch (node->StateIndex()) {
+    case NodeState::Checked:
+    case NodeState::OptionSet: state |= STATE_SYSTEM_CHECKED; break;
+    case NodeState::Grayed: state |= STATE_SYSTEM_MIXED; break;
+    default: break;
+    }
+    if (ReadOnly(view, node)) state |= STATE_SYSTEM_READONLY;
+    if (!node->Deleting() && Masked(view, node)) state |= STATE_SYSTEM_PROTECTED;
+    // Inside a collapsed parent a row has no place on the screen; scrolled out of the
+    // client area it has one, off the screen.
+    if (node->Deleting() || Hidden(node)) return state | STATE_SYSTEM_INVISIBLE;
+    if (!InView(view, FWindow, node)) state |= STATE_SYSTEM_OFFSCREEN;
+    return state;
+}
+
+HRESULT TAccessibleTree::get_accState(VARIANT varChild, VARIANT* pvarState) {
+    if (!pvarState) return E_POINTER;
+    SetEmpty(pvarState);
+    return Guarded([&](TVarnelView& view) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        SetId(pvarState, StateOf(view, node));
+        return S_OK;
+    });
+}
+
+HRESULT TAccessibleTree::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, LONG* pidTopic) {
+    if (pszHelpFile) *pszHelpFile = nullptr;
+    if (pidTopic) *pidTopic = 0;
+    return FOwner ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
+}
+
+HRESULT TAccessibleTree::get_accKeyboardShortcut(VARIANT varChild, BSTR* pszKeyboardShortcut) {
+    if (!pszKeyboardShortcut) return E_POINTER;
+    *pszKeyboardShortcut = nullptr;
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        if (node) return S_FALSE;
+        IAccessible* standard = Standard();
+        return standard ? standard->get_accKeyboardShortcut(varChild, pszKeyboardShortcut) : S_FALSE;
+    });
+}
+
+// The focused row is the selected one while the control has the focus.
+HRESULT TAccessibleTree::get_accFocus(VARIANT* pvarChild) {
+    if (!pvarChild) return E_POINTER;
+    SetEmpty(pvarChild);
+    return Guarded([&](TVarnelView&) {
+        if (!FOwner->Focused()) return S_FALSE;
+        TTreeNode* node = FOwner->Selected();
+        const LONG id = node ? FOwner->IdOf(node) : 0;
+        SetId(pvarChild, id ? id : CHILDID_SELF);
+        return S_OK;
+    });
+}
+
+HRESULT TAccessibleTree::get_accSelection(VARIANT* pvarChildren) {
+    if (!pvarChildren) return E_POINTER;
+    SetEmpty(pvarChildren);
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node = FOwner->Selected();
+        const LONG id = node ? FOwner->IdOf(node) : 0;
+        if (!id) return S_FALSE;
+        SetId(pvarChildren, id);
+        return S_OK;
+    });
+}
+
+HRESULT TAccessibleTree::get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) {
+    if (!pszDefaultAction) return E_POINTER;
+    *pszDefaultAction = nullptr;
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        if (!node) return S_FALSE;
+        const wchar_t* name = nullptr;
+        switch (FOwner->DefaultActionOf(node)) {
+        case TViewAccessibility::TDefault::Check: name = L"Check"; break;
+        case TViewAccessibility::TDefault::Uncheck: name = L"Uncheck"; break;
+        case TViewAccessibility::TDefault::Expand: name = L"Expand"; break;
+        case TViewAccessibility::TDefault::Collapse: name = L"Collapse"; break;
+        case TViewAccessibility::TDefault::None: return S_FALSE;
+        }
+        *pszDefaultAction = SysAllocString(name);
+        return *pszDefaultAction ? S_OK : E_OUTOFMEMORY;
+    });
+}
+
+// Taking the selection selects the node as a click on its row does; taking the focus
+// focuses the control with that node selected (its focused row is the selected one).
+HRESULT TAccessibleTree::accSelect(LONG flagsSelect, VARIANT varChild) {
+    return Guarded([&](TVarnelView& view) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        const LONG supported = SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION;
+        if (flagsSelect == 0 || (flagsSelect & ~supported) != 0) return E_INVALIDARG;
+        if (!node && (flagsSelect & SELFLAG_TAKESELECTION)) return E_INVALIDARG;
+        if (node) view.SetSelected(node);
+        if (flagsSelect & SELFLAG_TAKEFOCUS) {
+            if (!view.CanFocus()) return S_FALSE;
+            view.SetFocus();
+        }
+        return S_OK;
+    });
+}
+
+HRESULT TAccessibleTree::accLocation(LONG* pxLeft, LONG* pyTop, LONG* pcxWidth, LONG* pcyHeight, VARIANT varChild) {
+    if (!pxLeft || !pyTop || !pcxWidth || !pcyHeight) return E_POINTER;
+    *pxLeft = *pyTop = *pcxWidth = *pcyHeight = 0;
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        RECT r{};
+        if (node) {
+            const host::TRect row = node->DisplayRect(false);
+            if (row.Bottom <= row.Top) return S_FALSE;  // inside a collapsed parent: nowhere
+            r = RECT{row.Left, row.Top, row.Right, row.Bottom};
+        } else {
+            ::GetClientRect(FWindow, &r);
+        }
+        POINT topLeft{r.left, r.top};
+        ::ClientToScreen(FWindow, &topLeft);
+        *pxLeft = topLeft.x;
+        *pyTop = topLeft.y;
+        *pcxWidth = r.right - r.left;
+        *pcyHeight = r.bottom - r.top;
+        return S_OK;
+    });
+}
+
+HRESULT TAccessibleTree::accNavigate(LONG navDir, VARIANT varStart, VARIANT* pvarEndUpAt) {
+    if (!pvarEndUpAt) return E_POINTER;
+    SetEmpty(pvarEndUpAt);
+    return Guarded([&](TVarnelView& view) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varStart, node))) return E_INVALIDARG;
+        TTreeNode* to = nullptr;
+        if (!node) {
+            switch (navDir) {
+            case NAVDIR_FIRSTCHILD: to = view.Items()->GetFirstNode(); break;
+            case NAVDIR_LASTCHILD: to = LastRow(view.Items()); break;
+            default: {
+                // Beside the control: its siblings, as the platform's object finds them.
+                IAccessible* standard = Standard();
+                return standard ? standard->accNavigate(navDir, varStart, pvarEndUpAt) : S_FALSE;
+            }
+            }
+        } else {
+            switch (navDir) {
+            case NAVDIR_NEXT:
+            case NAVDIR_DOWN: to = Hidden(node) ? nullptr : RowBelow(node); break;
+            case NAVDIR_PREVIOUS:
+            case NAVDIR_UP: to = Hidden(node) ? nullptr : RowAbove(node); break;
+            case NAVDIR_FIRSTCHILD: to = node->getFirstChild(); break;
+            case NAVDIR_LASTCHILD: to = node->GetLastChild(); break;
+            case NAVDIR_LEFT:
+            case NAVDIR_RIGHT: break;
+            default: return E_INVALIDARG;
+            }
+        }
+        const LONG id = to ? FOwner->IdOf(to) : 0;
+        if (!id) return S_FALSE;
+        SetId(pvarEndUpAt, id);
+        return S_OK;
+    });
+}
+
+HRESULT TAccessibleTree::accHitTest(LONG xLeft, LONG yTop, VARIANT* pvarChild) {
+    if (!pvarChild) return E_POINTER;
+    SetEmpty(pvarChild);
+    return Guarded([&](TVarnelView& view) {
+        POINT pt{xLeft, yTop};
+        RECT window{};
+        ::GetWindowRect(FWindow, &window);
+        if (!::PtInRect(&window, pt)) return S_FALSE;
+        ::ScreenToClient(FWindow, &pt);
+        RECT client{};
+        ::GetClientRect(FWindow, &client);
+        LONG id = CHILDID_SELF;  // the frame and the header band belong to the outline
+        if (::PtInRect(&client, pt))
+            if (TTreeNode* node = view.GetNodeAt(pt.x, pt.y)) id = FOwner->IdOf(node);
+        SetId(pvarChild, id ? id : CHILDID_SELF);
+        return S_OK;
+    });
+}
+
+// The action runs from the message loop, not inside the client's call: a handler of the
+// toggle may take its time or show a dialog without holding the client up.
+HRESULT TAccessibleTree::accDoDefaultAction(VARIANT varChild) {
+    return Guarded([&](TVarnelView&) {
+        TTreeNode* node;
+        if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
+        if (!node || FOwner->DefaultActionOf(node) == TViewAccessibility::TDefault::None) return DISP_E_MEMBERNOTFOUND;
+        return FOwner->PostDefaultAction(FOwner->IdOf(node)) ? S_OK : E_FAIL;
+    });
+}
+
+// ---- ids, events, actions -------------------------------------------------------------------
+
+TViewAccessibility::TViewAccessibility(TVarnelView* View) : FView(View) {}
+
+TViewAccessibility::~TViewAccessibility() { Disconnect(); }
+
+LRESULT TViewAccessibility::Answer(WPARAM wParam) {
+    // An object made for a window that went after its WM_DESTROY is cut off first.
+    if (FObject && FObject->Window() != FView->WindowHandle()) Disconnect();
+    if (!FObject) FObject = new TAccessibleTree(this, FView->WindowHandle());
+    return LresultFromObject(IID_IAccessible, wParam, static_cast<IAccessible*>(FObject));
+}
+
+void TViewAccessibility::Disconnect() {
+    // A posted end of a burst goes with the window.
+    FBurstPosted = FReorderWanted = false;
+    FBurstEvents = 0;
+    if (!FObject) return;
+    TAccessibleTree* object = FObject;
+    FObject = nullptr;
+    object->Cut();
+    // Drops what clients elsewhere hold through the platform's marshalling; a copy held
+    // directly keeps the (cut off) object alive until its last Release.
+    CoDisconnectObject(static_cast<IAccessible*>(object), 0);
+    object->Release();
+}
+
+LONG TViewAccessibility::IdOf(TTreeNode* Node) {
+    if (!Node || Node->Deleting()) return 0;
+    auto [it, added] = FIds.try_emplace(Node, FNextId);
+    if (added) {
+        FNodes.emplace(FNextId, Node);
+        // Ids are never handed out twice; past the top of the range the counter starts
+        // again at 1 and steps over the ids still in use.
+        do {
+            FNextId = FNextId == 0x7FFFFFFF ? 1 : FNextId + 1;
+        } while (FNodes.count(FNextId) != 0);
+    }
+    return it->second;
+}
+
+TTreeNode* TViewAccessibility::NodeOf(LONG Id) const {
+    const auto it = FNodes.find(Id);
+    if (it == FNodes.end() || it->second->Deleting()) return nullptr;
+    return it->second;
+}
+
+bool TViewAccessibility::InBracket() const { return FView->Items()->UpdateCount() > 0; }
+
+void TViewAccessibility::Raise(DWORD Event, TTreeNode* Node) {
+    const HWND window = FView->WindowHandle();
+    if (!window || (Node && Node->Deleting())) return;
+    if (InBracket()) {
+        FMissed = true;
+        return;
+    }
+    // Where the platform knows that nobody hooks the event, not even an id is given.
+    if (!IsWinEventHookInstalled(Event)) return;
+    if (Node && Event != EVENT_OBJECT_FOCUS && Event != EVENT_OBJECT_SELECTION && !Spend()) return;
+    const LONG id = Node ? IdOf(Node) : CHILDID_SELF;
+    NotifyWinEvent(Event, window, OBJID_CLIENT, id);
+}
+
+void TViewAccessibility::StartBurst() {
+    if (!FBurstPosted && PostMessageW(FView->WindowHandle(), CM_ACCESSIBLEACTION, aaBurstEnd, 0)) FBurstPosted = true;
+}
+
+bool TViewAccessibility::Spend() {
+    StartBurst();
+    if (FBurstEvents < kEventBudget) {
+        ++FBurstEvents;
+        return true;
+    }
+    FReorderWanted = true;
+    return false;
+}
+
+void TViewAccessibility::SelectionChanged(TTreeNode* Node) {
+    if (InBracket()) {
+        FMissed = FSelectionMissed = true;
+        return;
+    }
+    if (!Node) return;
+    if (FView->FHasFocus) Raise(EVENT_OBJECT_FOCUS, Node);
+    Raise(EVENT_OBJECT_SELECTION, Node);
+}
+
+void TViewAccessibility::FocusEntered() {
+    if (TTreeNode* node = FView->FSelectedNode) Raise(EVENT_OBJECT_FOCUS, node);
+}
+
+// Runs for every node that goes, while it is still whole: its id goes with it, a client
+// that knew it hears of its end, and the outline's children are announced as changed
+// once the deletion is over (one reorder for a whole burst).
+void TViewAccessibility::NodeDeleted(TTreeNode* Node) {
+    const auto it = FIds.find(Node);
+    if (it != FIds.end()) {
+        const LONG id = it->second;
+        FNodes.erase(id);
+        FIds.erase(it);
+        const HWND window = FView->WindowHandle();
+        if (window && !InBracket() && IsWinEventHookInstalled(EVENT_OBJECT_DESTROY) && Spend())
+            NotifyWinEvent(EVENT_OBJECT_DESTROY, window, OBJID_CLIENT, id);
+    }
+    RequestReorder();
+}
+
+void TViewAccessibility::RequestReorder() {
+    if (!FView->WindowHandle()) return;
+    if (InBracket()) {
+        FMissed = true;
+        return;
+    }
+    FReorderWanted = true;
+    StartBurst();
+}
+
+void TViewAccessibility::UpdateEnded() {
+    if (!FMissed) return;
+    FMissed = false;
+    Raise(EVENT_OBJECT_REORDER, nullptr);
+    if (FSelectionMissed) {
+        FSelectionMissed = false;
+        SelectionChanged(FView->FSelectedNode);
+    }
+}
+
+void TViewAccessibility::Action(WPARAM What, LPARAM Id) {
+    if (What == aaBurstEnd) {
+        FBurstPosted = false;
+        FBurstEvents = 0;
+        if (FReorderWanted) {
+            FReorderWanted = false;
+            Raise(EVENT_OBJECT_REORDER, nullptr);
+        }
+        return;
+    }
+    if (What != aaDefaultAction) return;
+    // The node may have gone (or changed) since the action was asked for.
+    TTreeNode* node = NodeOf(static_cast<LONG>(Id));
+    if (!node) return;
+    switch (DefaultActionOf(node)) {
+    case TDefault::Check:
+    case TDefault::Uncheck: FView->Toggle(node); break;
+    case TDefault::Expand: node->Expand(false); break;
+    case TDefault::Collapse: node->Collapse(false); break;
+    case TDefault::None: break;
+    }
+}
+
+// A node with a check or option state toggles it, as a click on its glyph does; any
+// other node with children expands or collapses.
+TViewAccessibility::TDefault TViewAccessibility::DefaultActionOf(TTreeNode* Node) const {
+    switch (Node->StateIndex()) {
+    case NodeState::Unchecked:
+    case NodeState::Grayed:
+    case NodeState::OptionClear: return TDefault::Check;
+    case NodeState::Checked:
+    case NodeState::OptionSet: return TDefault::Uncheck;
+    default: break;
+    }
+    if (!Node->HasChildren()) return TDefault::None;
+    return Node->KnownExpanded() ? TDefault::Collapse : TDefault::Expand;
+}
+
+bool TViewAccessibility::PostDefaultAction(LONG Id) {
+    const HWND window = FView->WindowHandle();
+    return Id != 0 && window && PostMessageW(window, CM_ACCESSIBLEACTION, aaDefaultAction, Id);
+}
+
+// ---- the control's side ------------------------------------------------------------------------
+
+void TVarnelView::WMGetObject(host::TMessage& Message) {
+    if (static_cast<LONG>(static_cast<DWORD>(Message.LParam)) == OBJID_CLIENT) {
+        if (!FAccessibility) FAccessibility = std::make_unique<TViewAccessibility>(this);
+        const LRESULT answer = FAccessibility->Answer(Message.WParam);
+        if (answer > 0) {
+            Message.Result = answer;
+            return;
+        }
+    }
+    // Other objects (the window, its scroll bars ...), and the client area where the
+    // object cannot be handed out (no COM on this thread): the platform's answer.
+    host::TCustomTreeView::Dispatch(Message);
+}
+
+void TVarnelView::WMDestroy(host::TMessage& Message) {
+    FHasFocus = false;  // a new window gets WM_SETFOCUS when the focus comes back
+    if (FAccessibility) FAccessibility->Disconnect();
+    host::TCustomTreeView::Dispatch(Message);
+}
+
+void TVarnelView::CMAccessibleAction(host::TMessage& Message) {
+    if (FAccessibility) FAccessibility->Action(Message.WParam, Message.LParam);
+}
+
+void TVarnelView::ValueChanged(TTreeNode* Node) {
+    if (FAccessibility && Node) FAccessibility->Raise(EVENT_OBJECT_VALUECHANGE, Node);
+}
+
+void TVarnelView::SelectionChanged(HTREEITEM Item) {
+    TTreeNode* node = Items()->GetNode(Item);
+    FSelectedNode = node;
+    // Without a selected row the focus shows as a rectangle on the first row.
+    if (!node && FHasFocus) Invalidate();
+    if (FAccessibility) FAccessibility->SelectionChanged(node);
+}
+
+// The node's id goes before OnDeletion runs, so that a failing handler cannot leave an
+// id behind on memory that a new node may take.
+void TVarnelView::AccessibleNodeDeleted(TTreeNode* Node) {
+    if (FFocusCue == Node) FFocusCue = nullptr;
+    if (FSelectedNode == Node) FSelectedNode = nullptr;
+    if (FAccessibility) FAccessibility->NodeDeleted(Node);
+}
+
+void TVarnelView::Expand(TTreeNode* Node) {
+    host::TCustomTreeView::Expand(Node);
+    if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+}
+
+// Collapsing a parent of the selected node moves the selection up to it, and Wine's
+// control does so without TVN_SELCHANGED: the selection is asked for again then, and
+// clients hear of the move.
+void TVarnelView::Collapse(TTreeNode* Node) {
+    host::TCustomTreeView::Collapse(Node);
+    if (FSelectedNode && FSelectedNode != Node && FSelectedNode->HasAsParent(Node)) {
+        TTreeNode* selected = Selected();
+        if (selected != FSelectedNode) {
+            FSelectedNode = selected;
+            if (FAccessibility) FAccessibility->SelectionChanged(selected);
+        }
+    }
+    if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+}
+
+// Every state write passes here, the propagation steps' and the application's alike.
+void TVarnelView::NodeChanged(TTreeNode* Node, host::TNodeChange Change) {
+    if (!FAccessibility) return;
+    FAccessibility->Raise(Change == host::ncText ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_STATECHANGE, Node);
+}
+
+void TVarnelView::UpdateEnded() {
+    if (FAccessibility) FAccessibility->UpdateEnded();
+}
+
+}  // namespace varnel
