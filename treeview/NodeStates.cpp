@@ -56,8 +56,10 @@ void TVarnelView::Toggle(TTreeNode* Node) {
     if (!Node) return;
     const int oldIndex = Node->StateIndex();
     bool allowChange = true;
+    // The handlers may destroy the control: the toggle then ends at once.
+    host::TComponentWatch watch(this);
     if (OnStateChanging) OnStateChanging(Node, allowChange);
-    if (!allowChange) return;
+    if (watch.Gone() || !allowChange) return;
     const int state = Node->StateIndex();  // the handler may have changed it
     if (state == NodeState::None) return;
     int next;
@@ -66,20 +68,25 @@ void TVarnelView::Toggle(TTreeNode* Node) {
     else next = state % 2 + 1;  // the remainder keeps the sign: -1 gives 0, -2 gives 1
     Node->SetStateIndex(next);
     NodeStateRefreshSiblings(Node);
+    if (watch.Gone()) return;
     NodeStateRefreshChildren(Node);
+    if (watch.Gone()) return;
     NodeStateRefreshParent(Node);
+    if (watch.Gone()) return;
     if (OnStateChange) OnStateChange(Node, oldIndex);
 }
 
 void TVarnelView::NodeStateRefreshSiblings(TTreeNode* Node) {
     if (Node->StateIndex() != NodeState::OptionSet) return;
+    host::TComponentWatch watch(this);
     auto clear = [this](TTreeNode* sibling) {
         if (sibling->StateIndex() != NodeState::OptionSet) return;
         sibling->SetStateIndex(NodeState::OptionClear);
         NodeStateRefreshChildren(sibling);
     };
-    for (TTreeNode* s = Node->getNextSibling(); s; s = s->getNextSibling()) clear(s);
-    for (TTreeNode* s = Node->getPrevSibling(); s; s = s->getPrevSibling()) clear(s);
+    for (TTreeNode* s = Node->getNextSibling(); s && !watch.Gone(); s = s->getNextSibling()) clear(s);
+    if (watch.Gone()) return;
+    for (TTreeNode* s = Node->getPrevSibling(); s && !watch.Gone(); s = s->getPrevSibling()) clear(s);
 }
 
 void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
@@ -94,6 +101,7 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
     if (kind == Descent::None) return;
     std::vector<Frame> stack;
     stack.push_back({Node, kind, Node->Count(), 0});
+    host::TComponentWatch watch(this);
     while (!stack.empty()) {
         Frame& top = stack.back();
         // A handler that deleted children ends the visit of that parent early.
@@ -105,6 +113,7 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
         if (top.Kind == Descent::Check) {
             bool allowRefresh = FTreeOptions.Contains(totRefreshChilds);
             RefreshState(child, trmRefreshByParent, allowRefresh);
+            if (watch.Gone()) return;
             if (allowRefresh && child->StateIndex() < NodeState::OptionSet)
                 child->SetStateIndex(top.Parent->StateIndex());
         } else if (child->StateIndex() == NodeState::OptionSet) {
@@ -117,9 +126,11 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
 }
 
 void TVarnelView::NodeStateRefreshParent(TTreeNode* Node) {
+    host::TComponentWatch watch(this);
     for (TTreeNode* node = Node; TTreeNode* parent = node->Parent(); node = parent) {
         bool allowRefresh = FTreeOptions.Contains(totRefreshParents);
         RefreshState(parent, trmRefreshByChild, allowRefresh);
+        if (watch.Gone()) return;
         if (!allowRefresh) continue;
         const int nodeState = node->StateIndex();
         const int parentState = parent->StateIndex();
@@ -129,6 +140,7 @@ void TVarnelView::NodeStateRefreshParent(TTreeNode* Node) {
         } else if (parentState == NodeState::OptionClear && nodeState == NodeState::OptionSet) {
             parent->SetStateIndex(NodeState::OptionSet);
             NodeStateRefreshSiblings(parent);
+            if (watch.Gone()) return;
         }
     }
 }
@@ -147,10 +159,14 @@ void TVarnelView::RefreshTreeStates() {
     if (!first) return;
     TTreeNode* last = first;
     while (TTreeNode* next = last->GetNext()) last = next;
+    host::TComponentWatch watch(this);
     for (TTreeNode* node = last; node; node = node->GetPrev()) {
         NodeStateRefreshSiblings(node);
+        if (watch.Gone()) return;
         NodeStateRefreshChildren(node);
+        if (watch.Gone()) return;
         NodeStateRefreshParent(node);
+        if (watch.Gone()) return;
     }
 }
 

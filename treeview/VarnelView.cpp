@@ -137,15 +137,18 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
 }
 
 // The focus handlers grow with in-place editing; for now they keep the frame's hot form
-// in step with the focus.
+// in step with the focus. The native handling of the focus may select a row, whose events
+// may destroy the control.
 void TVarnelView::WMSetFocus(host::TMessage& Message) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Dispatch(Message);
-    aWMSetFocus(Message);
+    if (!watch.Gone()) aWMSetFocus(Message);
 }
 
 void TVarnelView::WMKillFocus(host::TMessage& Message) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Dispatch(Message);
-    aWMKillFocus(Message);
+    if (!watch.Gone()) aWMKillFocus(Message);
 }
 
 }  // namespace varnel
