@@ -269,6 +269,17 @@ void TTreeNodes::ChildRemoved(TTreeNode* parent, bool tellWindow) {
     if (parent->FExpanded) {
         parent->FExpanded = false;
         if (parent->FItemId) {
+            // The collapse is set on the item directly, which the native control does not
+            // take as a reason to move the selection: a selection on an item of the
+            // removed subtree (still there while its deletion waits) moves to the parent
+            // first, with its events, or it would rest on a hidden row.
+            TComponentWatch watch(FOwner);
+            const bool clear = FOwner->CaretOutOf(parent);
+            if (watch.Gone() || parent->FDeleting) return;
+            if (!clear) {
+                parent->FExpanded = true;  // refused: the rows stay shown
+                return;
+            }
             TVITEMW item{};
             item.mask = TVIF_STATE;
             item.hItem = parent->FItemId;

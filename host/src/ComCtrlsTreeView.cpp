@@ -256,6 +256,25 @@ void TCustomTreeView::SelectionOutOf(TTreeNode* Node, bool Quiet) {
     if (!watch.Gone()) FQuietSelect = quiet;
 }
 
+// The native parent chain of the selected item, which may be an item whose node went
+// already (its native deletion waiting for the end of a message): a walk of messages, for
+// the rare collapse that the host sets on an item directly.
+bool TCustomTreeView::CaretOutOf(TTreeNode* Node) {
+    if (!WindowHandle() || !Node->FItemId) return true;
+    auto below = [this, Node] {
+        auto item = reinterpret_cast<HTREEITEM>(FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (!item || item == Node->FItemId) return false;
+        while ((item = reinterpret_cast<HTREEITEM>(
+                    FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)))))
+            if (item == Node->FItemId) return true;
+        return false;
+    };
+    if (!below()) return true;
+    TComponentWatch watch(this);
+    FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Node->FItemId));
+    return watch.Gone() || Node->FDeleting || !below();
+}
+
 TTreeNode* TCustomTreeView::TopItem() const {
     if (!WindowHandle()) return FSavedTop ? FSavedTop : FTreeNodes->GetFirstNode();
     return FTreeNodes->GetNode(reinterpret_cast<HTREEITEM>(FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)));

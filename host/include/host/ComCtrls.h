@@ -532,6 +532,9 @@ private:
     // Moves the selection to Node when it lies in Node's subtree, which is being hidden;
     // Quiet: without selection events.
     void SelectionOutOf(TTreeNode* Node, bool Quiet);
+    // Moves a native selection below Node to Node, with the selection events; true when no
+    // selection is left below it.
+    bool CaretOutOf(TTreeNode* Node);
     void SaveWindowState();
     std::vector<TTreeNode*> TopLevelNodes() const;
     void SetStyleBit(DWORD bit, bool on);
