@@ -7,8 +7,6 @@
 
 #include <commctrl.h>
 
-#include <utility>
-
 namespace varnel {
 
 using host::TCanvas;
@@ -18,24 +16,6 @@ using host::TCustomDrawTarget;
 using host::TRect;
 
 namespace {
-
-// Holds the notification's device context in the canvas for one stage and lets go of it
-// at the end, also when painting fails, so the canvas never keeps a context that the
-// native control releases after the paint.
-class StageContext {
-public:
-    StageContext(TCanvas* canvas, HDC dc) : FCanvas(canvas) { FCanvas->SetHandle(dc); }
-    StageContext(const StageContext&) = delete;
-    StageContext& operator=(const StageContext&) = delete;
-    ~StageContext() { Release(); }
-    // Lets go of the context now (the canvas selects the context's own objects back).
-    void Release() noexcept {
-        if (FCanvas) std::exchange(FCanvas, nullptr)->SetHandle(nullptr);
-    }
-
-private:
-    TCanvas* FCanvas;
-};
 
 // Windows gives a row's bottom as the top of the next row, Wine's control the row's last
 // pixel row (one less); both come out as Windows has it, as TTreeNode::DisplayRect does.
@@ -67,11 +47,11 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
     TCanvas* canvas = Canvas();
     const HDC dc = cd->nmcd.hdc;
 
+    // Handlers (OnGetNodeData, OnOutCustomDraw, OnOutCustomDrawItem) may destroy the
+    // control: after each, a stage whose control went ends without touching it.
     switch (cd->nmcd.dwDrawStage) {
     case CDDS_PREPAINT: {
-        StageContext context(canvas, dc);
-        canvas->Font()->Assign(Font());
-        canvas->Brush()->Assign(Brush());
+        host::TCustomDrawContext context(this, canvas, dc);
         canvas->Brush()->SetColor(FBackgroundColor);
         // The whole client area, not only the part the notification names.
         const TRect R = ClientRect();
@@ -80,7 +60,10 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         RedrawBorder(nullptr);
         // With the focus and no selected row, the first row in view shows the focus.
         FFocusCue = FHasFocus && !FSelectedNode ? TopItem() : nullptr;
-        if (IsCustomDrawn(host::dtControl, host::cdPrePaint)) DefaultDraw = CustomOutDraw(R, host::cdPrePaint);
+        if (IsCustomDrawn(host::dtControl, host::cdPrePaint)) {
+            DefaultDraw = CustomOutDraw(R, host::cdPrePaint);
+            if (context.Gone()) return;
+        }
         context.Release();
         Message.Result = DefaultDraw ? CDRF_NOTIFYITEMDRAW : CDRF_SKIPDEFAULT;
         break;
@@ -91,13 +74,11 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         TTreeNode* Node = GetNodeFromItem(item);
         if (!Node) break;  // left to the native drawing
 
-        StageContext context(canvas, dc);
-        canvas->Font()->Assign(Font());
-        canvas->Brush()->Assign(Brush());
+        host::TCustomDrawContext context(this, canvas, dc);
         // From here on every change of the canvas font or brush counts, DrawItem's own
-        // colours included. The handler captures only the control: no allocation.
-        canvas->Font()->OnChange = [this](host::TObject* Sender) { CanvasChanged(Sender); };
-        canvas->Brush()->OnChange = [this](host::TObject* Sender) { CanvasChanged(Sender); };
+        // colours included; the flag and the routing outlive a row that declines, so the
+        // next row hands back what this one changed.
+        context.RouteChanges([this](host::TObject* Sender) { CanvasChanged(Sender); });
 
         const auto State = TCustomDrawState::FromBits(static_cast<host::Word>(cd->nmcd.uItemState & 0xFFFF));
         bool DefaultDraw = true;
@@ -109,40 +90,38 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
             FPaintRect = RowRectangle(this, cd->nmcd.rc);
             struct Forget {
                 TTreeNode*& Node;
-                ~Forget() { Node = nullptr; }
-            } forget{FPaintNode};
+                const host::TCustomDrawContext& Context;
+                ~Forget() {
+                    if (!Context.Gone()) Node = nullptr;
+                }
+            } forget{FPaintNode, context};
             DrawItem(this, Node, State, DefaultDraw);
         }
+        if (context.Gone()) return;
         // A handler (OnGetNodeData) deleted the row's node. It stays readable until this
         // message is over, but no later event of the paint may be handed it, and the
         // native control has nothing left to draw for it.
         if (Node->Deleting()) {
             FCanvasChanged = false;
-            canvas->Font()->OnChange = nullptr;
-            canvas->Brush()->OnChange = nullptr;
+            context.UnrouteChanges();
             Message.Result = CDRF_SKIPDEFAULT;
             break;
         }
-        if (IsCustomDrawn(host::dtItem, host::cdPrePaint)) DefaultDraw = CustomOutDrawItem(Node, State, host::cdPrePaint);
+        if (IsCustomDrawn(host::dtItem, host::cdPrePaint)) {
+            DefaultDraw = CustomOutDrawItem(Node, State, host::cdPrePaint);
+            if (context.Gone()) return;
+        }
 
-        HFONT font = nullptr;
         if (!DefaultDraw) {
             Message.Result |= CDRF_SKIPDEFAULT;
         } else if (FCanvasChanged) {
             // The native control draws the row with what the application left on the
             // canvas: its colours, and its font selected into the context.
             FCanvasChanged = false;
-            canvas->Font()->OnChange = nullptr;
-            canvas->Brush()->OnChange = nullptr;
-            cd->clrText = static_cast<COLORREF>(host::ColorToRGB(canvas->Font()->Color()));
-            cd->clrTextBk = static_cast<COLORREF>(host::ColorToRGB(canvas->Brush()->Color()));
-            font = canvas->Font()->Handle();
-            Message.Result |= CDRF_NEWFONT;
+            context.UnrouteChanges();
+            Message.Result |= context.HandBack(*cd);
         }
-        // Letting go of the context selects its own font back; the canvas font goes in
-        // after that so that it is the one the native control finds.
         context.Release();
-        if (font) ::SelectObject(dc, font);
         Message.Result |= CDRF_NOTIFYPOSTPAINT;
         break;
     }

@@ -10,7 +10,9 @@
 // second Enter commits nothing new. Esc puts that value back into the editor, so nothing
 // cancelled is committed later. The editor's CancelUpdate flag marks an Esc the editor
 // saw itself; the next commit then reverts instead. A bound node that is deleted takes its
-// binding along (the deletion hook), with nothing committed to it.
+// binding along (the deletion hook), with nothing committed to it. Every event may also
+// destroy the control (an application closing a page does): after each call-out the code
+// asks its watch and touches nothing more once the control went.
 
 #include "treeview/VarnelView.h"
 
@@ -61,8 +63,9 @@ void TVarnelView::ValidateData(TCustomInplaceEdit*, const String& AData, bool&) 
     // A value the editor hands over itself (a choice from its list) is committed now.
     const bool bound = node == FEditNode;
     if (bound) FEditValue = AData;
+    host::TComponentWatch watch(this);
     AValidateNodeData(node, AData);
-    if (bound && FEditNode == node) ValueChanged(node);
+    if (!watch.Gone() && bound && FEditNode == node) ValueChanged(node);
 }
 
 void TVarnelView::GetEditstyle(TCustomInplaceEdit*, TEditStyle& aEditstyle) {
@@ -96,13 +99,15 @@ void TVarnelView::KeyUpParent(host::TObject* Sender, Word& Key, TShiftState Shif
 }
 
 void TVarnelView::KeyDownParent(host::TObject* Sender, Word& Key, TShiftState Shift) {
+    host::TComponentWatch watch(this);
     KeyDown(Key, Shift);
-    if (OnKeyDown) OnKeyDown(Sender, Key, Shift);
+    if (!watch.Gone() && OnKeyDown) OnKeyDown(Sender, Key, Shift);
 }
 
 void TVarnelView::KeyPressParent(host::TObject* Sender, host::Char& Key) {
+    host::TComponentWatch watch(this);
     KeyPress(Key);
-    if (OnKeyPress) OnKeyPress(Sender, Key);
+    if (!watch.Gone() && OnKeyPress) OnKeyPress(Sender, Key);
 }
 
 void TVarnelView::DblClickParent(host::TObject* Sender) {
@@ -134,14 +139,17 @@ void TVarnelView::ShowEditor() {
     TTreeNode* node = Selected();
     if (!node) return;
     bool readOnly = !FTreeOptions.Contains(totEditing);
+    host::TComponentWatch watch(this);
     AIsReadOnlyNode(node, readOnly);
-    if (readOnly) return;
+    if (watch.Gone() || readOnly) return;
     FEditorMode = true;
     aUpdateEdit();
 }
 
 void TVarnelView::ShowEditorChar(host::Char Ch) {
+    host::TComponentWatch watch(this);
     ShowEditor();
+    if (watch.Gone()) return;
     // Only into an editor that is open on the selected row: a hidden one keeps nothing.
     if (FInplaceEdit && FEditorMode && FEditNode && FEditNode == Selected() && FInplaceEdit->Visible())
         ::PostMessageW(FInplaceEdit->Handle(), WM_CHAR, Ch, 0);
@@ -150,6 +158,7 @@ void TVarnelView::ShowEditorChar(host::Char Ch) {
 void TVarnelView::aUpdateEdit() {
     if (!FTreeOptions.Contains(totEditing)) return;
     if (!Selected()) return;
+    host::TComponentWatch watch(this);
     if (!FInplaceEdit) {
         FInplaceEdit = CreateEditor();
         FInplaceEdit->SetParentControl(this);
@@ -157,17 +166,19 @@ void TVarnelView::aUpdateEdit() {
         BindEditor();
     } else if (Selected() != FEditNode) {
         HideEdit();  // commits what the old node has pending
-        if (!FInplaceEdit || !Selected()) return;
+        if (watch.Gone() || !FInplaceEdit || !Selected()) return;
         BindEditor();
     }
+    if (watch.Gone()) return;
     if (FEditorMode && FEditNode) PlaceEditor();
 }
 
 void TVarnelView::BindEditor() {
     FEditNode = Selected();
     FEditValue.clear();
+    host::TComponentWatch watch(this);
     FInplaceEdit->UpdateContents();  // style, read-only state and the value, in this order
-    if (!FEditNode) return;          // a handler deleted the node
+    if (watch.Gone() || !FEditNode) return;  // a handler destroyed the control or deleted the node
     FInplaceEdit->SetCancelUpdate(false);
     FInplaceEdit->SelectAll();
 }
@@ -189,12 +200,14 @@ void TVarnelView::HideEdit() {
     if (!FInplaceEdit) return;
     struct Unbind {
         TVarnelView* View;
+        host::TComponentWatch Watch;
         ~Unbind() {
+            if (Watch.Gone() || !View->FInplaceEdit) return;
             View->FEditNode = nullptr;
             View->FInplaceEdit->SetCancelUpdate(false);
             View->FInplaceEdit->Hide();
         }
-    } unbind{this};
+    } unbind{this, host::TComponentWatch(this)};
     UpdateText();
 }
 
@@ -209,8 +222,9 @@ void TVarnelView::UpdateText() {
     if (text == FEditValue) return;
     FEditValue = text;
     TTreeNode* node = FEditNode;
+    host::TComponentWatch watch(this);
     AValidateNodeData(node, text);
-    if (FEditNode == node) ValueChanged(node);  // unless the handler deleted it
+    if (!watch.Gone() && FEditNode == node) ValueChanged(node);  // unless the handler deleted it
 }
 
 // The editor shows the value last fetched or committed again, all of it selected.
@@ -253,12 +267,15 @@ void TVarnelView::WMSetFocus(host::TMessage& Message) {
     // Without a selection the native control selects the first row as it takes the focus;
     // that selection tells clients of the focus itself.
     const bool hadSelection = FSelectedNode != nullptr;
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Dispatch(Message);
+    if (watch.Gone()) return;
     if (FEditorMode && Selected() != FEditNode) {
         // The selection moved away from the bound node while the focus was elsewhere: what
         // was typed there still belongs to that node.
         if (FInplaceEdit) HideEdit();
         else if (FTreeOptions.Contains(totAlwaysShowEditor)) aUpdateEdit();
+        if (watch.Gone()) return;
     }
     aWMSetFocus(Message);
     if (!FSelectedNode) Invalidate();
@@ -267,16 +284,20 @@ void TVarnelView::WMSetFocus(host::TMessage& Message) {
 
 void TVarnelView::WMKillFocus(host::TMessage& Message) {
     FHasFocus = false;
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Dispatch(Message);
+    if (watch.Gone()) return;
     const HWND to = reinterpret_cast<HWND>(Message.WParam);
     if (FInplaceEdit && !(FInplaceEdit->HandleAllocated() && to == FInplaceEdit->Handle())) aHideEditor();
+    if (watch.Gone()) return;
     aWMKillFocus(Message);
     if (!FSelectedNode) Invalidate();
 }
 
 void TVarnelView::WMLButtonDown(host::TMessage& Message) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Dispatch(Message);  // the whole click, MouseDown included
-    if (FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<std::int32_t>(::GetMessageTime()));
+    if (!watch.Gone() && FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<std::int32_t>(::GetMessageTime()));
 }
 
 void TVarnelView::CMCancelMode(host::TMessage& Message) { host::TCustomTreeView::Dispatch(Message); }

@@ -26,8 +26,11 @@ TTreeNode* LastVisible(host::TTreeNodes* items) {
 
 void TVarnelView::KeyDown(Word& Key, TShiftState Shift) {
     if (SizingKey(Key)) return;
+    // Nodes a handler deletes while the selection moves stay readable until the key is
+    // done; the guard also tells whether a handler destroyed the control.
+    TTreeNodes::Busy busy(Items());
     host::TCustomTreeView::KeyDown(Key, Shift);  // OnKeyDown, which may clear the key
-    if (Key == 0) return;
+    if (busy.Gone() || Key == 0) return;
     // A shortcut with modifier bits never equals a bare key code.
     if (Key == FClickKey && Shift.Empty()) {
         ShowEditor();
@@ -35,8 +38,6 @@ void TVarnelView::KeyDown(Word& Key, TShiftState Shift) {
     }
     TTreeNode* selected = Selected();
     if (!selected) return;
-    // Nodes a handler deletes while the selection moves stay readable until the key is done.
-    TTreeNodes::Busy busy(Items());
     if (Shift.Contains(host::ssCtrl)) {
         switch (Key) {
         case VK_END: MoveSelection(LastVisible(Items()), Key); break;
@@ -72,6 +73,7 @@ void TVarnelView::KeyDown(Word& Key, TShiftState Shift) {
         // in a dialog.
         if (FEditorMode && FInplaceEdit && FInplaceEdit->Visible()) {
             aHideEditor();
+            if (busy.Gone()) return;
             if (host::TCustomForm* form = host::GetParentForm(this))
                 form->SelectNext(this, !Shift.Contains(host::ssShift), true);
             Key = 0;
@@ -85,15 +87,19 @@ void TVarnelView::KeyDown(Word& Key, TShiftState Shift) {
 // opens it there; the platform does not see the key.
 void TVarnelView::MoveSelection(TTreeNode* To, Word& Key) {
     if (!To) return;
-    aHideEditor();
-    if (To->Deleting()) return;  // a commit handler deleted it
-    SetSelected(To);
-    if (FTreeOptions.Contains(totAlwaysShowEditor)) ShowEditor();
     Key = 0;
+    host::TComponentWatch watch(this);
+    aHideEditor();
+    if (watch.Gone() || To->Deleting()) return;  // a commit handler destroyed the control or the row
+    SetSelected(To);
+    if (watch.Gone() || To->Deleting()) return;
+    if (FTreeOptions.Contains(totAlwaysShowEditor)) ShowEditor();
 }
 
 void TVarnelView::KeyPress(host::Char& Key) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::KeyPress(Key);  // OnKeyPress
+    if (watch.Gone()) return;
     if (!FTreeOptions.Contains(totAlwaysShowEditor)) {
         if (Key == 13) {
             if (FEditorMode) aHideEditor();

@@ -12,23 +12,25 @@ void TVarnelView::MouseDown(host::TMouseButton Button, TShiftState Shift, int X,
     // No label editing can start from this press.
     const bool readOnly = ReadOnly();
     if (!readOnly) SetReadOnly(true);
+    // The handlers may destroy the control; then nothing is restored.
+    TTreeNodes::Busy busy(Items());
     struct Restore {
         TVarnelView* View;
         bool ReadOnly;
+        const TTreeNodes::Busy& Busy;
         ~Restore() {
-            if (!ReadOnly) View->SetReadOnly(false);
+            if (!ReadOnly && !Busy.Gone()) View->SetReadOnly(false);
         }
-    } restore{this, readOnly};
+    } restore{this, readOnly, busy};
     host::TCustomTreeView::MouseDown(Button, Shift, X, Y);  // OnMouseDown
-    if (Button != host::mbLeft) return;
+    if (busy.Gone() || Button != host::mbLeft) return;
     TTreeNode* node = GetNodeAt(X, Y);
     if (!node) return;
-    TTreeNodes::Busy busy(Items());
     const int indent = Indent();
     const int lo = FTreeOptions.Contains(totShowButtons) ? (node->Level() + 1) * indent : 0;
     if (FTreeOptions.Contains(totShowLogic) && X >= lo && X <= lo + indent) Toggle(node);
     else SetSelected(node);
-    if (node->Deleting() || FLineVisible) return;
+    if (busy.Gone() || node->Deleting() || FLineVisible) return;
     if ((!FEditorMode && X > FWidthOutline) || FTreeOptions.Contains(totAlwaysShowEditor)) {
         ShowEditor();
     } else if (!FEditNode) {

@@ -4,9 +4,11 @@
 // own stack, so a tree of any depth is walked without exhausting the thread's stack.
 //
 // Handlers run in the middle of the walks and may delete nodes, the one they are called
-// for among them. Each operation holds the node collection busy, so a deleted node stays
-// readable (Deleting() true) until the operation ends; the walk stops where a node it
-// stands on went away and hands no deleted node to a later event.
+// for among them, or destroy the control itself. Each operation holds the node collection
+// busy, so a deleted node stays readable (Deleting() true) until the operation ends; the
+// walk stops where a node it stands on went away and hands no deleted node to a later
+// event. The guard also watches the control: once a handler destroyed it (Gone()), the
+// walk ends without touching anything.
 
 #include "treeview/VarnelView.h"
 
@@ -74,7 +76,7 @@ void TVarnelView::Toggle(TTreeNode* Node) {
     const int oldIndex = Node->StateIndex();
     bool allowChange = true;
     if (OnStateChanging) OnStateChanging(Node, allowChange);
-    if (!allowChange || Node->Deleting()) return;
+    if (busy.Gone() || !allowChange || Node->Deleting()) return;
     const int state = Node->StateIndex();  // the handler may have changed it
     if (state == NodeState::None) return;
     int next;
@@ -83,11 +85,11 @@ void TVarnelView::Toggle(TTreeNode* Node) {
     else next = state % 2 + 1;  // the remainder keeps the sign: -1 gives 0, -2 gives 1
     Node->SetStateIndex(next);
     NodeStateRefreshSiblings(Node);
-    if (Node->Deleting()) return;
+    if (busy.Gone() || Node->Deleting()) return;
     NodeStateRefreshChildren(Node);
-    if (Node->Deleting()) return;
+    if (busy.Gone() || Node->Deleting()) return;
     NodeStateRefreshParent(Node);
-    if (Node->Deleting()) return;
+    if (busy.Gone() || Node->Deleting()) return;
     if (OnStateChange) OnStateChange(Node, oldIndex);
 }
 
@@ -95,12 +97,12 @@ void TVarnelView::NodeStateRefreshSiblings(TTreeNode* Node) {
     if (Node->StateIndex() != NodeState::OptionSet) return;
     TTreeNodes::Busy busy(Items());
     // False when the walk has to stop: the node or the sibling it stands on went away.
-    auto clear = [this, Node](TTreeNode* sibling) {
+    auto clear = [this, Node, &busy](TTreeNode* sibling) {
         if (sibling->StateIndex() == NodeState::OptionSet) {
             sibling->SetStateIndex(NodeState::OptionClear);
             NodeStateRefreshChildren(sibling);
         }
-        return !Node->Deleting() && !sibling->Deleting();
+        return !busy.Gone() && !Node->Deleting() && !sibling->Deleting();
     };
     for (TTreeNode* s = Node->getNextSibling(); s; s = s->getNextSibling())
         if (!clear(s)) return;
@@ -134,6 +136,7 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
         if (top.Kind == Descent::Check) {
             bool allowRefresh = FTreeOptions.Contains(totRefreshChilds);
             RefreshState(child, trmRefreshByParent, allowRefresh);
+            if (busy.Gone()) return;
             if (child->Deleting()) {
                 // The next child has moved up into the deleted one's place.
                 --top.Next;
@@ -158,7 +161,7 @@ void TVarnelView::NodeStateRefreshParent(TTreeNode* Node) {
         RefreshState(parent, trmRefreshByChild, allowRefresh);
         // Deleting the node deletes nothing above it, but the walk stands on the node:
         // it stops there, as it stops when the parent went.
-        if (node->Deleting() || parent->Deleting()) return;
+        if (busy.Gone() || node->Deleting() || parent->Deleting()) return;
         if (!allowRefresh) continue;
         const int nodeState = node->StateIndex();
         const int parentState = parent->StateIndex();
@@ -168,7 +171,7 @@ void TVarnelView::NodeStateRefreshParent(TTreeNode* Node) {
         } else if (parentState == NodeState::OptionClear && nodeState == NodeState::OptionSet) {
             parent->SetStateIndex(NodeState::OptionSet);
             NodeStateRefreshSiblings(parent);
-            if (parent->Deleting()) return;
+            if (busy.Gone() || parent->Deleting()) return;
         }
     }
 }
@@ -192,11 +195,11 @@ void TVarnelView::RefreshTreeStates() {
     // there.
     for (TTreeNode* node = last; node; node = node->GetPrev()) {
         NodeStateRefreshSiblings(node);
-        if (node->Deleting()) return;
+        if (busy.Gone() || node->Deleting()) return;
         NodeStateRefreshChildren(node);
-        if (node->Deleting()) return;
+        if (busy.Gone() || node->Deleting()) return;
         NodeStateRefreshParent(node);
-        if (node->Deleting()) return;
+        if (busy.Gone() || node->Deleting()) return;
     }
 }
 

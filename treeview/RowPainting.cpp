@@ -166,7 +166,9 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
         String value;
         bool PwdChar = false;
         int MaxLength = 0;  // what comes back is not used
+        host::TComponentWatch watch(this);  // the application's handler may destroy the control
         GetEditText(Node, value, PwdChar, MaxLength);
+        if (watch.Gone()) return;
         if (PwdChar) Mask(value);
         RECT rc{FWidthOutline + 2, R.Top, R.Right - 2, R.Bottom};
         ::DrawTextW(canvas->Handle(), value.c_str(), static_cast<int>(value.size()), &rc, kTextFormat);

@@ -98,6 +98,9 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
     Destroying();
+    // Code that watches this component across a call learns that it went.
+    for (TComponentWatch* w = FWatches; w; w = w->FOuter) w->FComponent = nullptr;
+    FWatches = nullptr;
     // Tell everyone holding a reference to this component; each drops it.
     while (!FFreeNotifies.empty()) {
         TComponent* c = FFreeNotifies.back();
@@ -111,6 +114,14 @@ TComponent::~TComponent() {
 }
 
 String TComponent::ClassName() const { return L"TComponent"; }
+
+TComponentWatch::TComponentWatch(TComponent* c) noexcept : FComponent(c), FOuter(c ? c->FWatches : nullptr) {
+    if (c) c->FWatches = this;
+}
+
+TComponentWatch::~TComponentWatch() {
+    if (FComponent) FComponent->FWatches = FOuter;
+}
 
 void TComponent::Destroying() { FComponentState += csDestroying; }
 

@@ -4,6 +4,7 @@
 // message is done. Clearing and the end of the collection work the same way.
 #include "ComCtrlsInternal.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -49,12 +50,9 @@ void TTreeNodes::LogicalDelete(TTreeNode* node, bool nativeGone) {
         if (nativeGone) n->FNativeGone = true;
     }
     std::exception_ptr failure;
-    for (TTreeNode* n : nodes) {
-        try {
-            Tell(n);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+    if (!TellAll(nodes, failure)) {
+        if (failure) std::rethrow_exception(failure);
+        return;
     }
     for (TTreeNode* n : nodes) Unregister(n);
     Changed();
@@ -70,6 +68,22 @@ void TTreeNodes::LogicalDelete(TTreeNode* node, bool nativeGone) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// Tells the control of every node in order. A handler that fails does not stop the
+// others; the first failure is kept for the caller. False when a handler destroyed the
+// tree view, and the nodes with it: the caller must not touch either then.
+bool TTreeNodes::TellAll(const std::vector<TTreeNode*>& nodes, std::exception_ptr& failure) {
+    TComponentWatch watch(FOwner);
+    for (TTreeNode* n : nodes) {
+        try {
+            Tell(n);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        if (watch.Gone()) return false;
+    }
+    return true;
+}
+
 void TTreeNodes::Tell(TTreeNode* node) {
     if (node->FTold) return;
     node->FTold = true;
@@ -81,6 +95,10 @@ void TTreeNodes::Tell(TTreeNode* node) {
 void TTreeNodes::Unregister(TTreeNode* node) {
     if (!node->FRegistered) return;
     node->FRegistered = false;
+    if (node->FSortWaiting) {
+        node->FSortWaiting = false;
+        FSortWaiting.erase(std::find(FSortWaiting.begin(), FSortWaiting.end(), node));
+    }
     if (node->FItemId) FHandles.Erase(node->FItemId);
     --FCount;
 }
@@ -123,12 +141,9 @@ void TTreeNodes::Clear() {
     for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) nodes.push_back(TTreeNode::Node(c));
     for (TTreeNode* n : nodes) n->FDeleting = true;
     std::exception_ptr failure;
-    for (TTreeNode* n : nodes) {
-        try {
-            Tell(n);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
+    if (!TellAll(nodes, failure)) {
+        if (failure) std::rethrow_exception(failure);
+        return;
     }
     for (TTreeNode* n : nodes) Unregister(n);
     Changed();

@@ -4,6 +4,7 @@
 // message to the window; visible-order questions ask the native control.
 #include "ComCtrlsInternal.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace host {
@@ -42,11 +43,9 @@ void TTreeNode::SetText(const String& value) {
         item.pszText = const_cast<wchar_t*>(FText.c_str());
         FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
-    TCustomTreeView* tree = TreeView();
-    if (!FDeleting && CoreAttached() && (tree->FSortType == stText || tree->FSortType == stBoth))
-        FOwner->SortChildren(CoreParent(), [tree](TTreeNode* a, TTreeNode* b) { return tree->CompareNodes(a, b, 0); },
-                             false);
-    if (FItemId && !FDeleting) tree->NodeChanged(this, ncText);
+    const TSortType sort = TreeView()->FSortType;
+    if (!FDeleting && CoreAttached() && (sort == stText || sort == stBoth)) FOwner->SortRenamed(CoreParent());
+    if (FItemId && !FDeleting) TreeView()->NodeChanged(this, ncText);
 }
 
 // The image indexes reach the native control through TVN_GETDISPINFO when it paints, so
@@ -104,38 +103,63 @@ void TTreeNode::SetExpanded(bool value) {
 // Expanding and collapsing from code raise OnExpanding / OnExpanded (OnCollapsing /
 // OnCollapsed) themselves, every time: the native control tells of TVM_EXPAND only the
 // first time an item expands, so its notifications are not passed on meanwhile.
-void TTreeNode::ExpandItem(bool expand, bool recurse) {
-    TCustomTreeView* tree = TreeView();
-    if (!FDeleting && (expand ? tree->CanExpand(this) : tree->CanCollapse(this))) {
-        if (FItemId) {
-            // A node without children has nothing to show or hide: no message for it, since
-            // each costs Wine's control a search over all of its items.
-            if (HasChildren()) {
-                const bool manual = tree->FManualNotify;
-                tree->FManualNotify = true;
-                FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
-                tree->FManualNotify = manual;
-                Expanded();
-            }
-        } else {
-            FExpanded = expand;
+//
+// Handlers may delete the node, others of a walk, or the whole control. A node that a
+// handler deleted takes no further step (OnExpanding deleting its node means no
+// OnExpanded for it), and a control that went ends the operation at once.
+bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree) {
+    if (FDeleting) return true;
+    TCustomTreeView* view = TreeView();
+    const bool allow = expand ? view->CanExpand(this) : view->CanCollapse(this);
+    if (tree.Gone()) return false;
+    if (!allow || FDeleting) return true;
+    if (FItemId) {
+        // A node without children has nothing to show or hide: no message for it, since
+        // each costs Wine's control a search over all of its items.
+        if (HasChildren()) {
+            const bool manual = view->FManualNotify;
+            view->FManualNotify = true;
+            FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
+            view->FManualNotify = manual;
+            Expanded();
         }
-        if (expand)
-            tree->Expand(this);
-        else
-            tree->Collapse(this);
+    } else {
+        FExpanded = expand;
     }
-    if (!recurse) return;
-    // The subtree in depth-first order with a stack of its own, so a deep tree cannot
-    // exhaust the thread's stack.
-    std::vector<TTreeNode*> stack;
-    for (int i = Count() - 1; i >= 0; --i) stack.push_back(Item(i));
+    if (!expand) view->SelectionOutOf(this, true);
+    if (expand)
+        view->Expand(this);
+    else
+        view->Collapse(this);
+    return !tree.Gone();
+}
+
+// Each root with its subtree in depth-first order, with a stack of its own so a deep tree
+// cannot exhaust the thread's stack. Deleted nodes stay in memory until the walk ends
+// (Busy) and are stepped over with their subtrees. The walk runs inside one update
+// bracket: the native control then lays out its rows and scroll bars once, not once per
+// node (for a deep chain, redrawing the scroll bars at each step took most of the time).
+void TTreeNode::ExpandWalk(TTreeNodes* nodes, std::vector<TTreeNode*> stack, bool expand) {
+    if (stack.empty()) return;
+    TTreeNodes::Busy busy(nodes);
+    TTreeNodes::UpdateScope update(nodes);
+    std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
         TTreeNode* node = stack.back();
         stack.pop_back();
-        node->ExpandItem(expand, false);
+        if (!node->ExpandStep(expand, busy.Watch())) return;
+        if (node->FDeleting) continue;
         for (int i = node->Count() - 1; i >= 0; --i) stack.push_back(node->Item(i));
     }
+}
+
+void TTreeNode::ExpandItem(bool expand, bool recurse) {
+    if (recurse) {
+        ExpandWalk(FOwner, {this}, expand);
+        return;
+    }
+    TTreeNodes::Busy busy(FOwner);  // the node stays in memory while its handlers run
+    ExpandStep(expand, busy.Watch());
 }
 
 void TTreeNode::Expand(bool Recurse) { ExpandItem(true, Recurse); }
@@ -262,6 +286,7 @@ void TTreeNode::DeleteChildren() {
     while (Count() > 0 && !FDeleting) {
         TTreeNode* last = GetLastChild();
         FOwner->Delete(last);
+        if (busy.Gone()) return;  // a handler destroyed the control
         if (last->CoreAttached() && last->CoreParent() == Core()) break;  // not deletable: stop
     }
 }

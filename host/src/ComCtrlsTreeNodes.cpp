@@ -3,7 +3,9 @@
 // (sorted or in place), copying another collection, sorting, the depth-first index and
 // the update bracket. Deleting lives in ComCtrlsDelete.cpp.
 #include "ComCtrlsInternal.h"
+#include "host/Forms.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -55,12 +57,12 @@ void TTreeNodes::Assign(TPersistent* Source) {
         return;
     }
     if (source == this) return;
-    struct UpdateScope {
-        TTreeNodes* Nodes;
-        explicit UpdateScope(TTreeNodes* n) : Nodes(n) { Nodes->BeginUpdate(); }
-        ~UpdateScope() { Nodes->EndUpdate(); }
-    } update(this);
+    // Handlers (OnDeletion, OnCompare, OnExpanding ...) may delete copies or the control:
+    // the copies stay in memory until the end, and a control that went ends the copy.
+    Busy busy(this);
+    UpdateScope update(this);
     Clear();
+    if (busy.Gone()) return;
     // Copies level by level, keeping each copy next to its original. Each original is
     // remembered with its copy, since a sorted tree may place the copies in another order.
     std::vector<std::pair<TTreeNode*, TTreeNode*>> todo;  // original, copy of its parent
@@ -69,6 +71,7 @@ void TTreeNodes::Assign(TPersistent* Source) {
     for (std::size_t k = 0; k < todo.size(); ++k) {
         auto [from, parent] = todo[k];
         TTreeNode* to = AddChildObject(parent, from->FText, from->FData);
+        if (busy.Gone()) return;
         to->FImageIndex = from->FImageIndex;
         to->FSelectedIndex = from->FSelectedIndex;
         to->FStateIndex = from->FStateIndex;
@@ -76,8 +79,10 @@ void TTreeNodes::Assign(TPersistent* Source) {
         copies.emplace_back(from, to);
         for (int i = 0; i < from->Count(); ++i) todo.emplace_back(from->Item(i), to);
     }
-    for (auto [from, to] : copies)
+    for (auto [from, to] : copies) {
         if (from->FExpanded && to->CoreHasChildren()) to->Expand(false);
+        if (busy.Gone()) return;
+    }
 }
 
 TTreeNode* TTreeNodes::TopItem(int Index) const {
@@ -108,26 +113,36 @@ TTreeNode* TTreeNodes::AddChildObjectFirst(TTreeNode* Parent, const String& S, v
     return InternalAdd(Parent ? Parent->Core() : &FRoot, TAddMode::First, nullptr, S, Ptr);
 }
 
+// In a sorted tree the comparisons run the application's OnCompare, whose handler may
+// change the tree or destroy the control: the nodes stay in memory while it runs (Busy),
+// a parent deleted meanwhile takes no child, and a control that went ends the add (there
+// is no node to return then).
 TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNode* before, const String& S,
                                    void* Ptr) {
     TTreeNode* parentNode = parent->CoreIsRoot() ? nullptr : TTreeNode::Node(parent);
-    if (parentNode && (parentNode->FDeleting || parentNode->FOwner != this))
-        throw EInvalidOperation(L"A node cannot be added to a node that is being deleted");
+    auto refuse = [] { throw EInvalidOperation(L"A node cannot be added to a node that is being deleted"); };
+    if (parentNode && (parentNode->FDeleting || parentNode->FOwner != this)) refuse();
+    Busy busy(this);
     auto* node = NewNode();
     node->FText = S;
     node->FData = Ptr;
 
-    const int count = parent->CoreCount();
-    int pos = mode == TAddMode::Last ? count : mode == TAddMode::First ? 0 : before->Index();
+    int pos = mode == TAddMode::Last ? parent->CoreCount() : mode == TAddMode::First ? 0 : before->Index();
     const TSortType sort = FOwner->FSortType;
     if (sort == stText || sort == stBoth) {
         try {
-            pos = SortedPosition(parent, node);
+            pos = SortedPosition(parent, node, busy);
         } catch (...) {
+            if (busy.Gone()) return nullptr;
             FreeNode(node);
             throw;
         }
+        if (parentNode && parentNode->FDeleting) {
+            FreeNode(node);
+            refuse();
+        }
     }
+    const int count = parent->CoreCount();
     parent->CoreInsertChild(pos, node);
     ++FCount;
     Changed();
@@ -148,14 +163,27 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     return node;
 }
 
-// Where a node belongs among sorted siblings: after every sibling that does not sort after it.
-int TTreeNodes::SortedPosition(TreeNodeCore* parent, const TTreeNode* node) const {
+namespace {
+
+// Thrown through a sort or a search when its comparison destroyed the control or changed
+// the structure it works on.
+struct ComparisonInterrupted {};
+
+}  // namespace
+
+// Where a node belongs among sorted siblings: after every sibling that does not sort after
+// it. A comparison that changed the siblings ends the search where it stands.
+int TTreeNodes::SortedPosition(TreeNodeCore* parent, const TTreeNode* node, const Busy& busy) {
     int lo = 0;
     int hi = parent->CoreCount();
     auto* n = const_cast<TTreeNode*>(node);
+    const unsigned generation = FGeneration;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
-        if (FOwner->CompareNodes(n, TTreeNode::Node(parent->CoreChild(mid)), 0) < 0)
+        const bool before = FOwner->CompareNodes(n, TTreeNode::Node(parent->CoreChild(mid)), 0) < 0;
+        if (busy.Gone()) throw ComparisonInterrupted{};
+        if (FGeneration != generation) return std::min(lo, parent->CoreCount());
+        if (before)
             hi = mid;
         else
             lo = mid + 1;
@@ -241,6 +269,17 @@ void TTreeNodes::ChildRemoved(TTreeNode* parent, bool tellWindow) {
     if (parent->FExpanded) {
         parent->FExpanded = false;
         if (parent->FItemId) {
+            // The collapse is set on the item directly, which the native control does not
+            // take as a reason to move the selection: a selection on an item of the
+            // removed subtree (still there while its deletion waits) moves to the parent
+            // first, with its events, or it would rest on a hidden row.
+            TComponentWatch watch(FOwner);
+            const bool clear = FOwner->CaretOutOf(parent);
+            if (watch.Gone() || parent->FDeleting) return;
+            if (!clear) {
+                parent->FExpanded = true;  // refused: the rows stay shown
+                return;
+            }
             TVITEMW item{};
             item.mask = TVIF_STATE;
             item.hItem = parent->FItemId;
@@ -251,24 +290,80 @@ void TTreeNodes::ChildRemoved(TTreeNode* parent, bool tellWindow) {
     }
 }
 
+// Parents before their children, with a stack of its own so a deep tree cannot exhaust
+// the thread's stack. The comparisons may run the application's handlers: the nodes stay
+// in memory meanwhile (Busy), a level whose structure a handler changed keeps the order
+// it had, and a control that went ends the sort.
 void TTreeNodes::SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
                               bool recurse) {
-    // Parents before their children, with a stack of its own so a deep tree cannot exhaust
-    // the thread's stack.
+    Busy busy(this);
     std::vector<TreeNodeCore*> stack{parent};
     while (!stack.empty()) {
         TreeNodeCore* p = stack.back();
         stack.pop_back();
+        if (!p->CoreIsRoot() && TTreeNode::Node(p)->FDeleting) continue;
         if (p->CoreCount() > 1) {
-            p->CoreSortChildren([&compare](TreeNodeCore* a, TreeNodeCore* b) {
-                return compare(TTreeNode::Node(a), TTreeNode::Node(b)) < 0;
-            });
-            Changed();
-            SyncNativeOrder(p);
+            const unsigned generation = FGeneration;
+            try {
+                p->CoreSortChildren([&](TreeNodeCore* a, TreeNodeCore* b) {
+                    const bool less = compare(TTreeNode::Node(a), TTreeNode::Node(b)) < 0;
+                    if (busy.Gone() || FGeneration != generation) throw ComparisonInterrupted{};
+                    return less;
+                });
+                Changed();
+                SyncNativeOrder(p);
+            } catch (const ComparisonInterrupted&) {
+                if (busy.Gone()) return;
+            }
+            if (busy.Gone()) return;
         }
         if (!recurse) break;
         for (int i = p->CoreCount() - 1; i >= 0; --i) stack.push_back(p->CoreChild(i));
     }
+}
+
+// A rename in a sorted tree sorts the node's siblings again. Inside an update bracket the
+// sort waits for the bracket's end, so renaming many siblings sorts them once.
+void TTreeNodes::SortRenamed(TreeNodeCore* parent) {
+    if (FUpdateCount == 0) {
+        SortChildren(parent, TreeOrder(), false);
+        return;
+    }
+    if (parent->CoreIsRoot()) {
+        FRootSortWaiting = true;
+        return;
+    }
+    TTreeNode* node = TTreeNode::Node(parent);
+    if (node->FSortWaiting) return;
+    node->FSortWaiting = true;
+    FSortWaiting.push_back(node);
+}
+
+std::function<int(TTreeNode*, TTreeNode*)> TTreeNodes::TreeOrder() const {
+    TCustomTreeView* tree = FOwner;
+    return [tree](TTreeNode* a, TTreeNode* b) { return tree->CompareNodes(a, b, 0); };
+}
+
+// The sorts that renames asked for while the bracket was open, one per parent. Nothing
+// calls this but the bracket's end, so a comparison that fails is reported as a handler's
+// failure in a window message is.
+void TTreeNodes::SortWaiting() {
+    Busy busy(this);
+    std::vector<TTreeNode*> waiting;
+    waiting.swap(FSortWaiting);
+    for (TTreeNode* p : waiting) p->FSortWaiting = false;
+    const auto order = TreeOrder();
+    auto sort = [&](TreeNodeCore* parent) {
+        try {
+            SortChildren(parent, order, false);
+        } catch (...) {
+            if (!busy.Gone() && Application) Application->HandleException(FOwner);
+        }
+        return !busy.Gone();
+    };
+    if (std::exchange(FRootSortWaiting, false) && !sort(&FRoot)) return;
+    for (TTreeNode* p : waiting)
+        if (!p->FDeleting && !sort(p)) return;
 }
 
 // The native children take the order of the structure: the native sort compares the
@@ -315,7 +410,13 @@ void TTreeNodes::BeginUpdate() {
 
 void TTreeNodes::EndUpdate() {
     if (FUpdateCount == 0) return;
-    if (--FUpdateCount == 0 && FOwner->WindowHandle()) {
+    if (--FUpdateCount > 0) return;
+    if (FRootSortWaiting || !FSortWaiting.empty()) {
+        TComponentWatch watch(FOwner);
+        SortWaiting();
+        if (watch.Gone()) return;
+    }
+    if (FOwner->WindowHandle()) {
         Native(WM_SETREDRAW, TRUE, 0);
         FOwner->Invalidate();
         FOwner->UpdateEnded();

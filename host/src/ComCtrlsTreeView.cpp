@@ -237,6 +237,44 @@ void TCustomTreeView::SetSelected(TTreeNode* value) {
     FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(value ? value->FItemId : nullptr));
 }
 
+// The platform's own collapse moves the selection out of the rows it hides, to the
+// collapsed node. Where rows are hidden otherwise (a collapse while there is no window,
+// the expanded state of an item set directly) the selection follows the same way, so it
+// never rests on a hidden row: the native type-ahead search, for one, never ends when it
+// starts from a hidden row and no caption matches.
+void TCustomTreeView::SelectionOutOf(TTreeNode* Node, bool Quiet) {
+    if (!WindowHandle()) {
+        if (FSavedSelected && FSavedSelected != Node && FSavedSelected->HasAsParent(Node)) FSavedSelected = Node;
+        return;
+    }
+    TTreeNode* selected = Selected();
+    if (!selected || selected == Node || !selected->HasAsParent(Node) || !Node->FItemId) return;
+    const bool quiet = FQuietSelect;
+    FQuietSelect = quiet || Quiet;
+    TComponentWatch watch(this);
+    FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Node->FItemId));
+    if (!watch.Gone()) FQuietSelect = quiet;
+}
+
+// The native parent chain of the selected item, which may be an item whose node went
+// already (its native deletion waiting for the end of a message): a walk of messages, for
+// the rare collapse that the host sets on an item directly.
+bool TCustomTreeView::CaretOutOf(TTreeNode* Node) {
+    if (!WindowHandle() || !Node->FItemId) return true;
+    auto below = [this, Node] {
+        auto item = reinterpret_cast<HTREEITEM>(FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_CARET, 0));
+        if (!item || item == Node->FItemId) return false;
+        while ((item = reinterpret_cast<HTREEITEM>(
+                    FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)))))
+            if (item == Node->FItemId) return true;
+        return false;
+    };
+    if (!below()) return true;
+    TComponentWatch watch(this);
+    FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(Node->FItemId));
+    return watch.Gone() || Node->FDeleting || !below();
+}
+
 TTreeNode* TCustomTreeView::TopItem() const {
     if (!WindowHandle()) return FSavedTop ? FSavedTop : FTreeNodes->GetFirstNode();
     return FTreeNodes->GetNode(reinterpret_cast<HTREEITEM>(FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)));
@@ -380,12 +418,16 @@ void TCustomTreeView::CustomSort(const TTVCompare& SortProc, int Data, bool Recu
                              [&SortProc, Data](TTreeNode* a, TTreeNode* b) { return SortProc(a, b, Data); }, Recurse);
 }
 
-void TCustomTreeView::FullExpand() {
-    for (TTreeNode* n = FTreeNodes->GetFirstNode(); n; n = n->getNextSibling()) n->Expand(true);
-}
+// One walk over all the top-level subtrees, inside one update bracket (TTreeNode::Expand).
+void TCustomTreeView::FullExpand() { TTreeNode::ExpandWalk(FTreeNodes.get(), TopLevelNodes(), true); }
 
-void TCustomTreeView::FullCollapse() {
-    for (TTreeNode* n = FTreeNodes->GetFirstNode(); n; n = n->getNextSibling()) n->Collapse(true);
+void TCustomTreeView::FullCollapse() { TTreeNode::ExpandWalk(FTreeNodes.get(), TopLevelNodes(), false); }
+
+std::vector<TTreeNode*> TCustomTreeView::TopLevelNodes() const {
+    std::vector<TTreeNode*> nodes;
+    nodes.reserve(static_cast<std::size_t>(FTreeNodes->TopCount()));
+    for (TTreeNode* n = FTreeNodes->GetFirstNode(); n; n = n->getNextSibling()) nodes.push_back(n);
+    return nodes;
 }
 
 }  // namespace host

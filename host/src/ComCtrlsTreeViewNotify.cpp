@@ -1,7 +1,6 @@
 // The tree view's notifications (CN_NOTIFY): selection, expansion, deletion past the
-// nodes, the item data the native control asks for, label editing and the custom-draw
-// protocol of OnCustomDraw / OnCustomDrawItem; and the dynamic methods that raise the
-// events.
+// nodes, the item data the native control asks for and label editing; and the dynamic
+// methods that raise their events. Custom drawing lives in ComCtrlsCustomDraw.cpp.
 #include "ComCtrlsInternal.h"
 
 namespace host {
@@ -19,77 +18,19 @@ TTreeNode* TCustomTreeView::GetNodeFromItem(const TVITEMW& Item) const {
 void TCustomTreeView::CNNotify(TMessage& Message) {
     const NMHDR* hdr = Message.NMHdr();
     switch (hdr->code) {
-    case NM_CUSTOMDRAW: {
-        auto* cd = reinterpret_cast<NMTVCUSTOMDRAW*>(Message.LParam);
-        Message.Result = CDRF_DODEFAULT;
-        const DWORD stage = cd->nmcd.dwDrawStage;
-        if (stage == CDDS_PREPAINT) {
-            if (IsCustomDrawn(dtControl, cdPrePaint)) {
-                FCanvas->SetHandle(cd->nmcd.hdc);
-                FCanvas->Font()->Assign(Font());
-                FCanvas->Brush()->Assign(Brush());
-                bool defaultDraw = true;
-                try {
-                    defaultDraw = CustomDraw(ClientRect(), cdPrePaint);
-                } catch (...) {
-                    FCanvas->SetHandle(nullptr);
-                    throw;
-                }
-                FCanvas->SetHandle(nullptr);
-                if (!defaultDraw) {
-                    Message.Result = CDRF_SKIPDEFAULT;
-                    break;
-                }
-            }
-            if (IsCustomDrawn(dtItem, cdPrePaint)) Message.Result |= CDRF_NOTIFYITEMDRAW;
-        } else if (stage == CDDS_ITEMPREPAINT) {
-            TTreeNode* node = FTreeNodes->GetNode(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec));
-            if (!node) break;
-            FCanvas->SetHandle(cd->nmcd.hdc);
-            FCanvas->Font()->Assign(Font());
-            FCanvas->Brush()->Assign(Brush());
-            FCanvasChanged = false;
-            FCanvas->Font()->OnChange = [this](TObject* s) { CanvasChanged(s); };
-            FCanvas->Brush()->OnChange = [this](TObject* s) { CanvasChanged(s); };
-            const auto state = TCustomDrawState::FromBits(static_cast<Word>(cd->nmcd.uItemState & 0xFFFF));
-            bool defaultDraw = true;
-            try {
-                defaultDraw = CustomDrawItem(node, state, cdPrePaint);
-            } catch (...) {
-                FCanvas->Font()->OnChange = nullptr;
-                FCanvas->Brush()->OnChange = nullptr;
-                FCanvas->SetHandle(nullptr);
-                throw;
-            }
-            FCanvas->Font()->OnChange = nullptr;
-            FCanvas->Brush()->OnChange = nullptr;
-            HFONT font = nullptr;
-            if (!defaultDraw) {
-                Message.Result |= CDRF_SKIPDEFAULT;
-            } else if (FCanvasChanged) {
-                FCanvasChanged = false;
-                cd->clrText = static_cast<COLORREF>(ColorToRGB(FCanvas->Font()->Color()));
-                cd->clrTextBk = static_cast<COLORREF>(ColorToRGB(FCanvas->Brush()->Color()));
-                font = FCanvas->Font()->Handle();
-                Message.Result |= CDRF_NEWFONT;
-            }
-            // Letting go of the context selects its own objects back; the font the native
-            // control is to use goes in after that.
-            FCanvas->SetHandle(nullptr);
-            if (font) SelectObject(cd->nmcd.hdc, font);
-        }
+    case NM_CUSTOMDRAW:
+        CNCustomDraw(Message);
         break;
-    }
     case TVN_SELCHANGINGW:
     case TVN_SELCHANGINGA: {
-        if (FRestoring) break;
+        if (FRestoring || FQuietSelect) break;
         TTreeNode* node = FTreeNodes->GetNode(TreeNotify(hdr)->itemNew.hItem);
         Message.Result = CanChange(node) ? 0 : 1;
         break;
     }
     case TVN_SELCHANGEDW:
     case TVN_SELCHANGEDA: {
-        if (FRestoring) break;
+        if (FRestoring || FQuietSelect) break;
         if (FChangeDelay > 0) {
             SetTimer(WindowHandle(), kChangeTimer, static_cast<UINT>(FChangeDelay), nullptr);
             FChangeTimerOn = true;
@@ -146,12 +87,17 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
         auto* di = reinterpret_cast<NMTVDISPINFOW*>(Message.LParam);
         TTreeNode* node = FTreeNodes->GetNode(di->item.hItem);
         if (!node) break;
+        // The handlers may delete the node (it stays in memory until the message ends)
+        // or the control.
+        TComponentWatch watch(this);
         if (di->item.mask & TVIF_IMAGE) {
             GetImageIndex(node);
+            if (watch.Gone()) return;
             di->item.iImage = node->FImageIndex;
         }
         if (di->item.mask & TVIF_SELECTEDIMAGE) {
             GetSelectedIndex(node);
+            if (watch.Gone()) return;
             di->item.iSelectedImage = node->FSelectedIndex;
         }
         break;
@@ -213,8 +159,9 @@ void TCustomTreeView::Edit(const TVITEMW& Item) {
     TTreeNode* node = GetNodeFromItem(Item);
     if (!node || !Item.pszText) return;
     String s = Item.pszText;
+    TComponentWatch watch(this);
     if (OnEdited) OnEdited(this, node, s);
-    if (!node->FDeleting) node->SetText(s);
+    if (!watch.Gone() && !node->FDeleting) node->SetText(s);
 }
 
 void TCustomTreeView::NodeChanged(TTreeNode*, TNodeChange) {}
@@ -241,28 +188,5 @@ int TCustomTreeView::CompareNodes(TTreeNode* Node1, TTreeNode* Node2, int Data) 
     }
     return lstrcmpiW(Node1->Text().c_str(), Node2->Text().c_str());
 }
-
-bool TCustomTreeView::IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage) {
-    if (Stage != cdPrePaint) return false;
-    if (Target == dtControl) return static_cast<bool>(OnCustomDraw);
-    if (Target == dtItem) return static_cast<bool>(OnCustomDrawItem);
-    return false;
-}
-
-bool TCustomTreeView::CustomDraw(const TRect& ARect, TCustomDrawStage Stage) {
-    (void)Stage;
-    bool defaultDraw = true;
-    if (OnCustomDraw) OnCustomDraw(this, ARect, defaultDraw);
-    return defaultDraw;
-}
-
-bool TCustomTreeView::CustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage) {
-    (void)Stage;
-    bool defaultDraw = true;
-    if (OnCustomDrawItem) OnCustomDrawItem(this, Node, State, defaultDraw);
-    return defaultDraw;
-}
-
-void TCustomTreeView::CanvasChanged(TObject*) { FCanvasChanged = true; }
 
 }  // namespace host

@@ -53,6 +53,74 @@ String ErrorText(const wchar_t* what) {
     return Format(L"%s (error %d)", {String(what), static_cast<unsigned long>(::GetLastError())});
 }
 
+// ---- busy and retired windows ------------------------------------------------------------
+
+namespace {
+
+thread_local std::vector<HWND> tBusyWindows;
+thread_local int tRetiredWindows = 0;  // retired and not yet going: pops look only while > 0
+
+// The cookie slot of a retired window: waiting for its code to end, or being destroyed.
+const LONG_PTR kRetiredCookie = kCookie ^ 0x52455452;
+const LONG_PTR kGoingCookie = kCookie ^ 0x474F4E45;
+
+// Posted to a retired window once no entry holds it: destroyed from the message loop,
+// where no code of the window can be running any more.
+UINT RetiredGoesMessage() {
+    static const UINT msg = ::RegisterWindowMessageW(L"HostRetiredWindowGoes");
+    return msg;
+}
+
+LONG_PTR CookieOf(HWND h) {
+    const int extra = ExtraOffset(h);
+    return extra >= kExtraBytes ? ::GetWindowLongPtrW(h, extra - kExtraBytes) : 0;
+}
+
+}  // namespace
+
+BusyWindow::BusyWindow(HWND h) : FWindow(h) { tBusyWindows.push_back(h); }
+
+BusyWindow::~BusyWindow() {
+    tBusyWindows.pop_back();
+    if (tRetiredWindows == 0 || CookieOf(FWindow) != kRetiredCookie) return;
+    if (std::find(tBusyWindows.begin(), tBusyWindows.end(), FWindow) == tBusyWindows.end())
+        ::PostMessageW(FWindow, RetiredGoesMessage(), 0, 0);
+}
+
+bool BusyWindow::Holds(HWND h) {
+    for (HWND busy : tBusyWindows)
+        if (busy == h || ::IsChild(h, busy)) return true;
+    return false;
+}
+
+void MarkRetired(HWND h, WNDPROC native) {
+    const int extra = ExtraOffset(h);
+    ::SetWindowLongPtrW(h, extra - kSlotSize, reinterpret_cast<LONG_PTR>(native));
+    ::SetWindowLongPtrW(h, extra - kExtraBytes, kRetiredCookie);
+    ++tRetiredWindows;
+}
+
+WNDPROC RetiredProcedure(HWND h) {
+    const LONG_PTR cookie = CookieOf(h);
+    if (cookie != kRetiredCookie && cookie != kGoingCookie) return nullptr;
+    return reinterpret_cast<WNDPROC>(::GetWindowLongPtrW(h, ExtraOffset(h) - kSlotSize));
+}
+
+LRESULT RetiredWndProc(WNDPROC native, HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const bool waiting = CookieOf(h) == kRetiredCookie;
+    if (msg == RetiredGoesMessage()) {
+        if (waiting && !BusyWindow::Holds(h)) {
+            ::SetWindowLongPtrW(h, ExtraOffset(h) - kExtraBytes, kGoingCookie);
+            --tRetiredWindows;
+            ::DestroyWindow(h);
+        }
+        return 0;
+    }
+    if (msg == WM_NCDESTROY && waiting) --tRetiredWindows;  // destroyed by other means
+    BusyWindow busy(h);
+    return ::CallWindowProcW(native, h, msg, wParam, lParam);
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -68,16 +136,20 @@ void BindWindow(TWinControl* Control, HWND Window) {
 LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TWinControl* control = ObjectFromWindow(hwnd);
     if (!control) {
+        if (WNDPROC native = RetiredProcedure(hwnd)) return RetiredWndProc(native, hwnd, msg, wParam, lParam);
         control = tCreationControl;
         if (!control) return ::DefWindowProcW(hwnd, msg, wParam, lParam);
         tCreationControl = nullptr;
         BindWindow(control, hwnd);
     }
     TMessage message{msg, wParam, lParam, 0};
+    BusyWindow busy(hwnd);
+    TComponentWatch watch(control);
     try {
         Deliver(control, message);
     } catch (...) {
-        if (Application) Application->HandleException(control);
+        // A handler may have destroyed the control before it failed.
+        if (Application) Application->HandleException(watch.Gone() ? nullptr : control);
     }
     return message.Result;
 }
@@ -432,6 +504,12 @@ void TControl::SendCancelMode(TControl* Sender) {
         if (auto* form = dynamic_cast<TCustomForm*>(c)) form->SendCancelMode(Sender);
 }
 
+bool TControl::SurvivesDefault(TMessage& Message) {
+    TComponentWatch watch(this);
+    DefaultHandler(Message);
+    return !watch.Gone();
+}
+
 void TControl::DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift) {
     if (FControlStyle.Contains(csNoStdEvents)) return;
     MouseDown(Button, KeysToShiftState(Message.Keys()) + Shift, Message.XPos(), Message.YPos());
@@ -444,7 +522,7 @@ void TControl::DoMouseUp(TMessage& Message, TMouseButton Button) {
 
 void TControl::WMLButtonDown(TMessage& Message) {
     SendCancelMode(this);
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
     if (FControlStyle.Contains(csClickEvents)) FControlState += csClicked;
     DoMouseDown(Message, mbLeft, {});
@@ -452,54 +530,62 @@ void TControl::WMLButtonDown(TMessage& Message) {
 
 void TControl::WMLButtonDblClk(TMessage& Message) {
     SendCancelMode(this);
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(true);
-    if (FControlStyle.Contains(csClickEvents)) DblClick();
+    if (FControlStyle.Contains(csClickEvents)) {
+        TComponentWatch watch(this);
+        DblClick();
+        if (watch.Gone()) return;
+    }
     DoMouseDown(Message, mbLeft, {ssDouble});
 }
 
 void TControl::WMLButtonUp(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     if (FControlStyle.Contains(csCaptureMouse)) SetMouseCapture(false);
     if (FControlState.Contains(csClicked)) {
         FControlState -= csClicked;
-        if (PtInRect(ClientRect(), Message.Pos())) Click();
+        if (PtInRect(ClientRect(), Message.Pos())) {
+            TComponentWatch watch(this);
+            Click();
+            if (watch.Gone()) return;
+        }
     }
     DoMouseUp(Message, mbLeft);
 }
 
 void TControl::WMRButtonDown(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     DoMouseDown(Message, mbRight, {});
 }
 
 void TControl::WMRButtonDblClk(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     DoMouseDown(Message, mbRight, {ssDouble});
 }
 
 void TControl::WMRButtonUp(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     DoMouseUp(Message, mbRight);
 }
 
 void TControl::WMMButtonDown(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     DoMouseDown(Message, mbMiddle, {});
 }
 
 void TControl::WMMButtonDblClk(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     DoMouseDown(Message, mbMiddle, {ssDouble});
 }
 
 void TControl::WMMButtonUp(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     DoMouseUp(Message, mbMiddle);
 }
 
 void TControl::WMMouseMove(TMessage& Message) {
-    DefaultHandler(Message);
+    if (!SurvivesDefault(Message)) return;
     if (!FControlStyle.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(Message.Keys()), Message.XPos(), Message.YPos());
 }
 

@@ -45,6 +45,31 @@ ClassRegistry& Registry();
 // Child window ids: unique enough for WM_MEASUREITEM, which names its sender only by id.
 UINT NextControlId();
 
+// Windows whose own code is running on this thread: one entry for every message of ours
+// a window is handling (StdWndProc) and for every notification of a child window that its
+// parent is answering (the child's code waits for the answer). Such a window is not
+// destroyed under its code: TWinControl retires it instead (see RetireWindow), and the
+// retired window is destroyed once its last entry has ended.
+class BusyWindow {
+public:
+    explicit BusyWindow(HWND h);
+    ~BusyWindow();
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+    // h, or a window inside it, is busy.
+    static bool Holds(HWND h);
+
+private:
+    HWND FWindow;
+};
+
+// A retired window: no control's any more, hidden, out of its parent, and answered by its
+// class's own procedure alone. MarkRetired records that procedure in the window's slots.
+void MarkRetired(HWND h, WNDPROC native);
+// The procedure of a retired window; nullptr for any other window.
+WNDPROC RetiredProcedure(HWND h);
+LRESULT RetiredWndProc(WNDPROC native, HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // Hands a message to a control's WindowProc (or WndProc).
 inline void Deliver(TControl* Control, TMessage& Message) {
     if (Control->WindowProc) Control->WindowProc(Message);

@@ -262,11 +262,37 @@ void TWinControl::DestroyWnd() {
 
 void TWinControl::DestroyWindowHandle() {
     if (!FHandle) return;
+    if (BusyWindow::Holds(FHandle)) {
+        RetireWindow();
+        return;
+    }
     SetControlState(ControlState() + csDestroyingHandle);
     const BOOL ok = ::DestroyWindow(FHandle);
     SetControlState(ControlState() - csDestroyingHandle);
     if (!ok) throw EOutOfResources(ErrorText(L"Cannot destroy the window"));
     FHandle = nullptr;
+}
+
+// A handler destroyed the control, or made its window again, from inside one of the
+// window's own messages (or of a window inside it): the window's code is still running
+// below and goes on using the window when the handler returns. So the window is not
+// destroyed now. The control takes its leave of it as if it had been destroyed (its
+// WM_DESTROY and WM_NCDESTROY handling, with nothing passed to the window), and the window,
+// hidden and out of its parent, goes on alone with its class's own procedure; it is
+// destroyed from the message loop once its code has returned.
+void TWinControl::RetireWindow() {
+    const HWND h = FHandle;
+    const WNDPROC native = FDefWndProc ? FDefWndProc : ::DefWindowProcW;
+    struct Retiring {
+        bool& Flag;
+        explicit Retiring(bool& f) : Flag(f) { Flag = true; }
+        ~Retiring() { Flag = false; }
+    } retiring(FRetiring);
+    Perform(WM_DESTROY);
+    Perform(WM_NCDESTROY);
+    MarkRetired(h, native);
+    ::ShowWindow(h, SW_HIDE);
+    ::SetParent(h, HWND_MESSAGE);
 }
 
 void TWinControl::DestroyHandle() {
@@ -350,8 +376,9 @@ void TWinControl::UpdateBounds() {
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
     if (FHandle) {
+        TComponentWatch watch(this);  // OnResize runs inside the move
         ::SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
-        if (FHandle) UpdateBounds();
+        if (!watch.Gone() && FHandle) UpdateBounds();
     } else {
         const bool sized = AWidth != Width() || AHeight != Height();
         SetBoundsFields(ALeft, ATop, AWidth, AHeight);
@@ -519,6 +546,9 @@ void TWinControl::MouseLeft(TMessage&) {
 }
 
 void TWinControl::WndProc(TMessage& Message) {
+    // The focus change and the mouse entering or leaving raise events before the message
+    // reaches the handlers; one of them may destroy the control.
+    TComponentWatch watch(this);
     switch (Message.Msg) {
     case WM_SETFOCUS: {
         TCustomForm* form = GetParentForm(this);
@@ -534,6 +564,7 @@ void TWinControl::WndProc(TMessage& Message) {
     case WM_NCMOUSELEAVE: MouseLeft(Message); break;
     default: break;
     }
+    if (watch.Gone()) return;
     TControl::WndProc(Message);
 }
 
@@ -598,6 +629,7 @@ void TWinControl::Dispatch(TMessage& Message) {
 }
 
 void TWinControl::DefaultHandler(TMessage& Message) {
+    if (FRetiring) return;
     if (!FHandle) {
         TControl::DefaultHandler(Message);
         return;
@@ -611,6 +643,7 @@ void TWinControl::DefaultHandler(TMessage& Message) {
 bool TWinControl::DoControlMsg(HWND ControlHandle, TMessage& Message) {
     TWinControl* control = FindControl(ControlHandle);
     if (!control) return false;
+    BusyWindow busy(ControlHandle);  // the child's code waits for the answer
     Message.Result = control->Perform(CN_BASE + Message.Msg, Message.WParam, Message.LParam);
     return true;
 }
@@ -691,38 +724,46 @@ void TWinControl::WMEraseBkgnd(TMessage& Message) {
 void TWinControl::WMSetFocus(TMessage& Message) { TControl::Dispatch(Message); }
 void TWinControl::WMKillFocus(TMessage& Message) { TControl::Dispatch(Message); }
 
+// A key counts as handled when a handler destroyed the control (the form's preview
+// included): nothing may pass it on to the control's window then.
 bool TWinControl::DoKeyDown(TMessage& Message) {
+    TComponentWatch watch(this);
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->KeyPreview() && form->DoKeyDown(Message)) return true;
+    if (watch.Gone()) return true;
     if (!ControlStyle().Contains(csNoStdEvents)) {
         Word key = Message.CharCode();
         KeyDown(key, KeyDataToShiftState(Message.KeyData()));
         Message.SetCharCode(key);
-        if (key == 0) return true;
+        if (key == 0 || watch.Gone()) return true;
     }
     return false;
 }
 
 bool TWinControl::DoKeyUp(TMessage& Message) {
+    TComponentWatch watch(this);
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->KeyPreview() && form->DoKeyUp(Message)) return true;
+    if (watch.Gone()) return true;
     if (!ControlStyle().Contains(csNoStdEvents)) {
         Word key = Message.CharCode();
         KeyUp(key, KeyDataToShiftState(Message.KeyData()));
         Message.SetCharCode(key);
-        if (key == 0) return true;
+        if (key == 0 || watch.Gone()) return true;
     }
     return false;
 }
 
 bool TWinControl::DoKeyPress(TMessage& Message) {
+    TComponentWatch watch(this);
     TCustomForm* form = GetParentForm(this);
     if (form && form != this && form->KeyPreview() && form->DoKeyPress(Message)) return true;
+    if (watch.Gone()) return true;
     if (!ControlStyle().Contains(csNoStdEvents)) {
         Char key = static_cast<Char>(Message.CharCode());
         KeyPress(key);
         Message.SetCharCode(static_cast<Word>(key));
-        if (key == 0) return true;
+        if (key == 0 || watch.Gone()) return true;
     }
     return false;
 }

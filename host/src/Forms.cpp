@@ -203,16 +203,29 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
     if (oldScreenControl != Control && Screen->OnActiveControlChange) Screen->OnActiveControlChange(Screen);
     if (Control->ControlState().Contains(csFocusing)) return false;
 
-    Control->SetControlState(Control->ControlState() + csFocusing);
-    ScopeExit focusing([Control] { Control->SetControlState(Control->ControlState() - csFocusing); });
+    // The handlers of the focus messages may destroy the control or the form: the change
+    // then ends without touching either.
+    TComponentWatch form(this);
+    TComponentWatch control(Control);
+    auto went = [&] { return form.Gone() || control.Gone(); };
+    struct Focusing {
+        TWinControl* C;
+        const TComponentWatch& Watch;
+        Focusing(TWinControl* c, const TComponentWatch& w) : C(c), Watch(w) {
+            c->SetControlState(c->ControlState() + csFocusing);
+        }
+        ~Focusing() {
+            if (!Watch.Gone()) C->SetControlState(C->ControlState() - csFocusing);
+        }
+    } focusing(Control, control);
 
     if (Screen->FFocusedForm != this) {
         if (TCustomForm* previous = Screen->FFocusedForm) {
             Screen->FFocusedForm = nullptr;
-            if (!SendFocusMessage(previous, CM_DEACTIVATE)) return false;
+            if (!SendFocusMessage(previous, CM_DEACTIVATE) || went()) return false;
         }
         Screen->FFocusedForm = this;
-        if (!SendFocusMessage(this, CM_ACTIVATE)) return false;
+        if (!SendFocusMessage(this, CM_ACTIVATE) || went()) return false;
     }
     if (!FFocusedControl) FFocusedControl = this;
     if (FFocusedControl != Control) {
@@ -220,14 +233,14 @@ bool TCustomForm::SetFocusedControl(TWinControl* Control) {
         while (FFocusedControl && !FFocusedControl->ContainsControl(Control)) {
             TWinControl* leaving = FFocusedControl;
             FFocusedControl = FFocusedControl->Parent();
-            if (!SendFocusMessage(leaving, CM_EXIT)) return false;
+            if (!SendFocusMessage(leaving, CM_EXIT) || went()) return false;
         }
         // ... then enter the ones down to it, outermost first.
         while (FFocusedControl != Control) {
             TWinControl* entering = Control;
             while (entering->Parent() != FFocusedControl) entering = entering->Parent();
             FFocusedControl = entering;
-            if (!SendFocusMessage(entering, CM_ENTER)) return false;
+            if (!SendFocusMessage(entering, CM_ENTER) || went()) return false;
         }
         Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(Control));
     }

@@ -6,6 +6,8 @@
 #include "host/Streaming.h"
 #include "host/TypInfo.h"
 
+#include "Support.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -514,10 +516,8 @@ TEST_F(TreeViewTest, ChangeDelayPostponesOnChange) {
     Tree->SetSelected(s.A);
     Tree->SetSelected(s.B);
     EXPECT_TRUE(changes.empty());
-    for (int i = 0; i < 200 && changes.empty(); ++i) {
-        Sleep(10);
-        Pump();
-    }
+    ASSERT_TRUE(vtest::PumpUntil([&] { return !changes.empty(); }));
+    vtest::PumpMessages();
     ASSERT_EQ(changes.size(), 1u);  // the two changes came together
     EXPECT_EQ(changes[0], s.B);
 }

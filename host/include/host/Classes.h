@@ -119,6 +119,8 @@ using TComponentState = Set<TComponentStateFlag, 16>;
 
 enum TOperation : unsigned char { opInsert, opRemove };
 
+class TComponentWatch;
+
 // A component with an owner. The owner destroys the components it owns in its
 // destructor, the last one first; a component destroyed by other means leaves its
 // owner's list. Components that asked for it through FreeNotification hear of the
@@ -204,7 +206,9 @@ protected:
 private:
     void ValidateRename(TComponent* AComponent, const String& newName) const;
 
+    friend class TComponentWatch;
     TComponent* FOwner = nullptr;
+    TComponentWatch* FWatches = nullptr;  // innermost first
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
     String FName;
@@ -215,6 +219,27 @@ private:
 // those of ASCII and every character beyond it that no block of signs, punctuation or
 // spaces holds, so names in any script are identifiers ("BotãoDinâmico").
 HOST_API bool IsIdentLetter(Char c);
+
+// Watches a component across a call that may destroy it: an event handler, or a message
+// to a native window procedure that raises events. An application may delete a control
+// from any of its events (closing a page does); code that goes on after such a call asks
+// Gone() before it touches the component again. A watch costs two pointer writes. Watches
+// are local objects: those of one component end in the reverse order of their start.
+class HOST_API TComponentWatch {
+public:
+    explicit TComponentWatch(TComponent* c) noexcept;
+    TComponentWatch(const TComponentWatch&) = delete;
+    TComponentWatch& operator=(const TComponentWatch&) = delete;
+    ~TComponentWatch();
+    // The component was destroyed since the watch began.
+    bool Gone() const { return FComponent == nullptr; }
+
+private:
+    friend class TComponent;
+    TComponent* FComponent;
+    TComponentWatch* FOuter;
+};
+
 HOST_API bool IsValidIdent(const String& ident);
 
 // ---- lists -------------------------------------------------------------------------

@@ -51,6 +51,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,6 +77,39 @@ using TCustomDrawState = Set<TCustomDrawStateFlag, 16>;
 using TTVCustomDrawEvent = std::function<void(TCustomTreeView* Sender, const TRect& ARect, bool& DefaultDraw)>;
 using TTVCustomDrawItemEvent =
     std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw)>;
+
+// One stage of the custom-draw protocol (NM_CUSTOMDRAW) on a control's canvas: the stage's
+// device context sits in the canvas, with the control's font and brush, from the start of
+// the stage to Release (at the latest its end, also when painting fails), so the canvas
+// never keeps a context that the native control releases after the paint. For a row the
+// native control draws itself, HandBack gives it what the application left on the canvas.
+// Handlers raised during the stage may destroy the control, the canvas with it: Gone()
+// tells, and the stage then touches neither. Callers keep their own policy: when changes
+// count, and what the stage answers.
+class HOST_API TCustomDrawContext {
+public:
+    TCustomDrawContext(TWinControl* Control, TCanvas* Canvas, HDC DC);
+    TCustomDrawContext(const TCustomDrawContext&) = delete;
+    TCustomDrawContext& operator=(const TCustomDrawContext&) = delete;
+    ~TCustomDrawContext() { Release(); }
+
+    bool Gone() const { return FWatch.Gone(); }
+    // From here on the change notifications of the canvas font and brush go to Handler;
+    // they stay routed after the stage unless UnrouteChanges takes them off.
+    void RouteChanges(const TNotifyEvent& Handler);
+    void UnrouteChanges() noexcept;
+    // Lets go of the context, then hands the canvas over to the native drawing of the row:
+    // its font and brush colours (as RGB values) into the record, its font selected into
+    // the context. Returns CDRF_NEWFONT, the answer that makes the native control use them.
+    LRESULT HandBack(NMTVCUSTOMDRAW& Record);
+    // Lets go of the context now: the canvas selects the context's own objects back.
+    void Release() noexcept;
+
+private:
+    TCanvas* FCanvas;
+    TComponentWatch FWatch;
+    bool FHeld = true;
+};
 
 // ---- events -------------------------------------------------------------------------------
 
@@ -194,6 +228,8 @@ private:
     friend class TTreeNodes;
     friend class TCustomTreeView;
     void ExpandItem(bool expand, bool recurse);
+    bool ExpandStep(bool expand, const TComponentWatch& tree);
+    static void ExpandWalk(TTreeNodes* nodes, std::vector<TTreeNode*> roots, bool expand);
     static TTreeNode* Node(TreeNodeCore* c) { return static_cast<TTreeNode*>(c); }
     static const TTreeNode* Node(const TreeNodeCore* c) { return static_cast<const TTreeNode*>(c); }
     TreeNodeCore* Core() { return this; }
@@ -212,6 +248,7 @@ private:
     bool FTold = false;                // the control was told (Delete hook)
     bool FRegistered = true;           // counted, and its handle in the map
     bool FNativeGone = false;          // the native item went already (with its window or a parent)
+    bool FSortWaiting = false;         // its children are sorted at the end of the update bracket
 };
 
 // ---- TTreeNodes ---------------------------------------------------------------------------------
@@ -270,20 +307,41 @@ public:
     unsigned StateStamp() const { return FStateStamp; }
 
     // Every message of the window and every native call of the nodes runs inside one of
-    // these; when the outermost ends, the deletions waiting for it are carried out. Code
-    // that raises events while it walks the tree holds one too: a node that a handler
-    // deletes then stays readable, with Deleting() true, until the walk is over.
+    // these; when the outermost ends, the deletions waiting for it are carried out. It
+    // watches the tree view: when a handler destroyed the control (and the nodes with it)
+    // during the call, the guard ends without touching either. Code that raises events
+    // while it walks the tree holds one too: a node that a handler deletes then stays
+    // readable, with Deleting() true, until the walk is over.
     class Busy {
     public:
-        explicit Busy(TTreeNodes* nodes) : FNodes(nodes) { ++nodes->FBusy; }
+        explicit Busy(TTreeNodes* nodes);
         Busy(const Busy&) = delete;
         Busy& operator=(const Busy&) = delete;
         ~Busy() {
+            if (FWatch.Gone()) return;
             if (--FNodes->FBusy == 0 && !FNodes->FPending.empty()) FNodes->FlushDeletes();
+        }
+        // The tree view was destroyed since the guard began.
+        bool Gone() const { return FWatch.Gone(); }
+        const TComponentWatch& Watch() const { return FWatch; }
+
+    private:
+        TTreeNodes* FNodes;
+        TComponentWatch FWatch;
+    };
+    // BeginUpdate for a scope; the EndUpdate is left out when the tree view went meanwhile.
+    class UpdateScope {
+    public:
+        explicit UpdateScope(TTreeNodes* nodes);
+        UpdateScope(const UpdateScope&) = delete;
+        UpdateScope& operator=(const UpdateScope&) = delete;
+        ~UpdateScope() {
+            if (!FWatch.Gone()) FNodes->EndUpdate();
         }
 
     private:
         TTreeNodes* FNodes;
+        TComponentWatch FWatch;
     };
 
 private:
@@ -292,7 +350,6 @@ private:
     enum class TAddMode : unsigned char { Last, First, Before };
 
     TTreeNode* InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNode* before, const String& S, void* Ptr);
-    int SortedPosition(TreeNodeCore* parent, const TTreeNode* node) const;
     TTreeNode* NewNode();
     void FreeNode(TTreeNode* node) noexcept;
     void InsertItem(TTreeNode* node, HTREEITEM insertAfter);
@@ -302,10 +359,14 @@ private:
     void ChildRemoved(TTreeNode* parent, bool tellWindow);
     void SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
                       bool recurse);
+    void SortRenamed(TreeNodeCore* parent);
+    void SortWaiting();
+    std::function<int(TTreeNode*, TTreeNode*)> TreeOrder() const;
     void SyncNativeOrder(TreeNodeCore* parent);
 
     // Deleting: tells, detaches, and frees now or when the window's message is done.
     void LogicalDelete(TTreeNode* node, bool nativeGone);
+    bool TellAll(const std::vector<TTreeNode*>& nodes, std::exception_ptr& failure);
     void Tell(TTreeNode* node);
     void Unregister(TTreeNode* node);
     void FlushDeletes() noexcept;
@@ -320,6 +381,7 @@ private:
 
     // A message to the native window procedure, past the control's dispatch.
     LRESULT Native(UINT msg, WPARAM wParam, LPARAM lParam) const;
+    int SortedPosition(TreeNodeCore* parent, const TTreeNode* node, const Busy& busy);
 
     TCustomTreeView* FOwner;
     TreeNodeCore FRoot;
@@ -329,6 +391,8 @@ private:
     int FBusy = 0;
     bool FFlushing = false;
     std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
+    std::vector<TTreeNode*> FSortWaiting;  // parents whose renamed children wait for the bracket's end
+    bool FRootSortWaiting = false;
     FixedPool<sizeof(TTreeNode), alignof(TTreeNode)> FPool;
     mutable WNDPROC FProcChecked = nullptr;
     mutable bool FProcDirect = false;
@@ -443,6 +507,7 @@ protected:
 
     // The tree's own notifications (CN_NOTIFY); NM_CUSTOMDRAW included.
     void CNNotify(TMessage& Message);
+    void CNCustomDraw(TMessage& Message);
     void WMTimer(TMessage& Message);
 
     // Dynamic methods; the base versions raise the events.
@@ -483,7 +548,14 @@ private:
     // image index). One invalidation serves every change until the next paint, so a walk
     // over many nodes costs one call of the platform, not one per node.
     void InvalidateForNodes();
+    // Moves the selection to Node when it lies in Node's subtree, which is being hidden;
+    // Quiet: without selection events.
+    void SelectionOutOf(TTreeNode* Node, bool Quiet);
+    // Moves a native selection below Node to Node, with the selection events; true when no
+    // selection is left below it.
+    bool CaretOutOf(TTreeNode* Node);
     void SaveWindowState();
+    std::vector<TTreeNode*> TopLevelNodes() const;
     void SetStyleBit(DWORD bit, bool on);
     void ImageListChange(TObject* Sender);
     void CanvasChanged(TObject* Sender);
@@ -510,10 +582,16 @@ private:
     bool FCanvasChanged = false;
     bool FRestoring = false;         // inserting the nodes into a new window: no events
     bool FManualNotify = false;      // Expand / Collapse raise the events themselves
+    bool FQuietSelect = false;       // a selection the library moves without events
     bool FChangeTimerOn = false;
     // Window state kept while there is no window (before the first one, across RecreateWnd).
     TTreeNode* FSavedSelected = nullptr;
     TTreeNode* FSavedTop = nullptr;
 };
+
+inline TTreeNodes::Busy::Busy(TTreeNodes* nodes) : FNodes(nodes), FWatch(nodes->FOwner) { ++nodes->FBusy; }
+inline TTreeNodes::UpdateScope::UpdateScope(TTreeNodes* nodes) : FNodes(nodes), FWatch(nodes->FOwner) {
+    nodes->BeginUpdate();
+}
 
 }  // namespace host

@@ -276,7 +276,11 @@ public:
     FixedPool() = default;
     FixedPool(const FixedPool&) = delete;
     FixedPool& operator=(const FixedPool&) = delete;
-    ~FixedPool() { Release(); }
+    // Objects still in the pool when it goes are given up with it.
+    ~FixedPool() {
+        FInUse = 0;
+        Release();
+    }
 
     void* Allocate() {
         if (!FFree) Grow();

@@ -356,6 +356,10 @@ protected:
     // Tells the form's active control to close what it has dropped down (CM_CANCELMODE
     // with LParam = Sender).
     void SendCancelMode(TControl* Sender);
+    // Hands the message to DefaultHandler; false when a handler of an event raised meanwhile
+    // (the platform's own handling may raise any) destroyed the control, which the caller
+    // then must not touch again.
+    bool SurvivesDefault(TMessage& Message);
     // Stores bounds without touching a window (TWinControl keeps them in step with it).
     void SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight);
 
@@ -630,6 +634,7 @@ private:
     void MouseLeft(TMessage& Message);
     HWND PrecedingWindow(TWinControl* Control) const;
     void FreeDeviceContexts();
+    void RetireWindow();
 
     HWND FHandle = nullptr;
     HWND FParentWindow = nullptr;
@@ -644,6 +649,7 @@ private:
     bool FParentCtl3D = true;
     bool FDoubleBuffered = false;
     bool FMouseInControl = false;
+    bool FRetiring = false;  // the window's end as the control sees it: nothing goes to the window
 };
 
 // The control that owns a window of this library, in O(1); nullptr for other windows.

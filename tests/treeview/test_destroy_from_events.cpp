@@ -1,0 +1,220 @@
+// Deleting the control (or the form it sits on) from inside its own events, as an
+// application closing a page does: the painting events of a real paint, the state events
+// of a toggle that the application starts from a click, and the mouse events. Nothing may
+// touch the control after the handler deleted it; a trap fills the freed memory at once, so
+// a later read of the dead control crashes and a later write shows.
+#include "FreedMemory.h"
+#include "Support.h"
+#include "TreeText.h"
+#include "treeview/VarnelView.h"
+
+#include "host/StdCtrls.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+using namespace varnel;
+using host::TRect;
+
+namespace {
+
+// A shown, active form with the control: a check parent R with A (checked) and B, then
+// two options O1 (set) and O2; and an edit beside it.
+struct Scene {
+    host::TForm* Form = nullptr;
+    TVarnelView* View = nullptr;
+    HWND Window = nullptr;
+    treetext::NodeMap Nodes;
+
+    Scene() {
+        vtest::MoveCursorAway();  // the mouse enters only when a case moves it there
+        Form = new host::TForm(nullptr);
+        Form->SetBounds(60, 60, 360, 300);
+        auto* other = new host::TEdit(Form);
+        other->SetParent(Form);
+        other->SetBounds(8, 230, 100, 24);
+        View = new TVarnelView(Form);
+        View->SetParent(Form);
+        View->SetBounds(8, 8, 320, 210);
+        View->SetWidthOutline(120);
+        View->SetTreeOptions(View->TreeOptions() + totRefreshChilds + totRefreshParents);
+        Nodes = treetext::Build(View->Items(), L"R:3 { A:2 B:1 } O1:4 O2:5");
+        View->Items()->GetFirstNode()->Expand(false);
+        View->OnGetNodeData = [](TTreeNode* n, String& data, bool&, int&) { data = L"value of " + n->Text(); };
+        vtest::ShowAndActivate(Form);
+        Window = View->Handle();
+    }
+    ~Scene() { delete Form; }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    TTreeNode* N(const wchar_t* name) const { return Nodes.at(name); }
+    POINT On(const wchar_t* name) const {
+        const TRect r = N(name)->DisplayRect(true);
+        return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+    // Input sent to the control's window by its handle, which stays valid to hold after
+    // the control went.
+    void Mouse(UINT msg, POINT p, WPARAM keys) const {
+        POINT screen = p;
+        ::ClientToScreen(Window, &screen);
+        ::SetCursorPos(screen.x, screen.y);
+        ::SendMessageW(Window, msg, keys, vtest::PointLParam(p.x, p.y));
+    }
+    void Click(POINT p) const {
+        Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
+        Mouse(WM_LBUTTONUP, p, 0);
+    }
+    void Paint() const {
+        ::InvalidateRect(Window, nullptr, TRUE);
+        ::UpdateWindow(Window);
+    }
+    // The application toggles the state of the row a click lands on.
+    void ToggleOnClick() const {
+        TVarnelView* view = View;
+        View->OnMouseDown = [view](host::TObject*, host::TMouseButton, host::TShiftState, int x, int y) {
+            view->Toggle(view->GetNodeAt(x, y));
+        };
+    }
+};
+
+enum class Victim { View, Form };
+
+// A case installs a handler that calls kill(), then makes the window raise the event.
+struct Case {
+    const char* Name;
+    std::function<void(Scene&, const std::function<void()>& kill)> Arm;
+    std::function<void(Scene&)> Act;
+};
+
+const Case kCases[] = {
+    {"OnGetNodeData, a paint",
+     [](Scene& s, auto& kill) { s.View->OnGetNodeData = [&kill](TTreeNode*, String&, bool&, int&) { kill(); }; },
+     [](Scene& s) { s.Paint(); }},
+    {"OnOutCustomDraw, a paint",
+     [](Scene& s, auto& kill) {
+         s.View->OnOutCustomDraw = [&kill](host::TCustomTreeView*, const TRect&, bool&) { kill(); };
+     },
+     [](Scene& s) { s.Paint(); }},
+    {"OnOutCustomDrawItem, a paint",
+     [](Scene& s, auto& kill) {
+         s.View->OnOutCustomDrawItem = [&kill](host::TCustomTreeView*, TTreeNode*, host::TCustomDrawState, bool&) {
+             kill();
+         };
+     },
+     [](Scene& s) { s.Paint(); }},
+    {"OnStateChanging, a toggle the application starts from a click",
+     [](Scene& s, auto& kill) {
+         s.ToggleOnClick();
+         s.View->OnStateChanging = [&kill](TTreeNode*, bool&) { kill(); };
+     },
+     [](Scene& s) { s.Click(s.On(L"A")); }},
+    {"OnStateChange, a toggle the application starts from a click",
+     [](Scene& s, auto& kill) {
+         s.ToggleOnClick();
+         s.View->OnStateChange = [&kill](TTreeNode*, int) { kill(); };
+     },
+     [](Scene& s) { s.Click(s.On(L"A")); }},
+    {"OnRefreshState for a child the toggled parent hands its state",
+     [](Scene& s, auto& kill) {
+         s.ToggleOnClick();
+         s.View->OnRefreshState = [&kill](TTreeNode*, TRefreshMode mode, bool&) {
+             if (mode == trmRefreshByParent) kill();
+         };
+     },
+     [](Scene& s) { s.Click(s.On(L"R")); }},
+    {"OnRefreshState for the parent of the toggled child",
+     [](Scene& s, auto& kill) {
+         s.ToggleOnClick();
+         s.View->OnRefreshState = [&kill](TTreeNode*, TRefreshMode mode, bool&) {
+             if (mode == trmRefreshByChild) kill();
+         };
+     },
+     [](Scene& s) { s.Click(s.On(L"B")); }},
+    {"OnMouseDown",
+     [](Scene& s, auto& kill) {
+         s.View->OnMouseDown = [&kill](host::TObject*, host::TMouseButton, host::TShiftState, int, int) { kill(); };
+     },
+     [](Scene& s) { s.Click(s.On(L"B")); }},
+    {"OnMouseUp",
+     [](Scene& s, auto& kill) {
+         s.View->OnMouseUp = [&kill](host::TObject*, host::TMouseButton, host::TShiftState, int, int) { kill(); };
+     },
+     [](Scene& s) { s.Click(s.On(L"B")); }},
+    {"OnClick",
+     [](Scene& s, auto& kill) { s.View->OnClick = [&kill](host::TObject*) { kill(); }; },
+     [](Scene& s) { s.Click(s.On(L"B")); }},
+    {"OnDblClick",
+     [](Scene& s, auto& kill) { s.View->OnDblClick = [&kill](host::TObject*) { kill(); }; },
+     [](Scene& s) {
+         const POINT p = s.On(L"B");
+         s.Click(p);
+         s.Mouse(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
+         s.Mouse(WM_LBUTTONUP, p, 0);
+     }},
+    {"OnMouseMove",
+     [](Scene& s, auto& kill) { s.View->OnMouseMove = [&kill](host::TObject*, host::TShiftState, int, int) { kill(); }; },
+     [](Scene& s) { s.Mouse(WM_MOUSEMOVE, s.On(L"O1"), 0); }},
+    {"OnMouseEnter",
+     [](Scene& s, auto& kill) { s.View->OnMouseEnter = [&kill](host::TObject*) { kill(); }; },
+     [](Scene& s) { s.Mouse(WM_MOUSEMOVE, s.On(L"O1"), 0); }},
+    {"OnMouseLeave",
+     [](Scene& s, auto& kill) {
+         s.Mouse(WM_MOUSEMOVE, s.On(L"O1"), 0);
+         s.View->OnMouseLeave = [&kill](host::TObject*) { kill(); };
+     },
+     [](Scene& s) {
+         vtest::MoveCursorAway();
+         ::SendMessageW(s.Window, WM_MOUSELEAVE, 0, 0);
+     }},
+};
+
+}  // namespace
+
+// Each event deletes the control (and, in a second round, its whole form) the first time
+// it is raised; the message that raised it runs to its end without touching what went,
+// nothing is reported, and the application goes on: a new control paints and toggles.
+TEST(DestroyFromEvents, NothingTouchesTheControlAfterward) {
+    for (Victim victim : {Victim::View, Victim::Form}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.Name) + (victim == Victim::View ? " deletes the control" : " deletes the form"));
+            vtest::ExceptionCatcher caught;
+            vtest::FreedMemoryTrap trap;
+            auto* scene = new Scene;
+            bool killed = false;
+            const std::function<void()> kill = [&] {
+                if (std::exchange(killed, true)) return;
+                if (victim == Victim::View) {
+                    delete scene->View;
+                } else {
+                    delete scene->Form;
+                    scene->Form = nullptr;
+                }
+                scene->View = nullptr;
+                trap.Spring();
+            };
+            c.Arm(*scene, kill);
+            c.Act(*scene);
+            vtest::PumpUntil([&] { return killed; }, 1000);
+            EXPECT_TRUE(killed) << "the event was not raised";
+            EXPECT_TRUE(trap.Untouched());
+            trap.Release();
+            EXPECT_FALSE(::IsWindow(scene->Window));
+            EXPECT_EQ(caught.Count(), 0u) << (caught.Count() ? caught.Exceptions()[0].Message : "");
+            if (scene->Form) {
+                EXPECT_EQ(scene->Form->ControlCount(), 1);  // only the edit is left
+            }
+            delete scene;
+            vtest::PumpMessages();
+
+            Scene after;
+            after.Paint();
+            after.View->Toggle(after.N(L"B"));
+            EXPECT_EQ(after.N(L"B")->StateIndex(), NodeState::Checked);
+            EXPECT_EQ(after.N(L"R")->StateIndex(), NodeState::Checked);
+        }
+    }
+}
