@@ -119,12 +119,15 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
             // canvas: its colours, and its font selected into the context.
             FCanvasChanged = false;
             context.UnrouteChanges();
-            Message.Result |= context.HandBack(*cd);
+            Message.Result |= context.HandBack(*cd, FHandedBackFont);
         }
         context.Release();
         Message.Result |= CDRF_NOTIFYPOSTPAINT;
         break;
     }
+    case CDDS_ITEMPOSTPAINT:
+        host::TCustomDrawContext::RestoreFont(cd->nmcd.hdc, FHandedBackFont);
+        break;  // answered 0 as every other stage
     default:
         break;  // every other stage: 0
     }

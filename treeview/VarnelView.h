@@ -334,6 +334,7 @@ private:
     TColor FBackgroundColor = 0;
     TColor FSelectedBackgroundColor = 0;
     bool FCanvasChanged = false;
+    HGDIOBJ FHandedBackFont = nullptr;  // the row context's own font, while ours is in it
     // The last state GetStateIndex derived, valid while the tree's state stamp is the same.
     struct DerivedState {
         TTreeNode* Node = nullptr;

@@ -4,6 +4,8 @@
 // colours and font of a row the event changed back to the native drawing.
 #include "ComCtrlsInternal.h"
 
+#include <utility>
+
 namespace host {
 
 // ---- TCustomDrawContext -----------------------------------------------------------------
@@ -28,15 +30,20 @@ void TCustomDrawContext::UnrouteChanges() noexcept {
     FCanvas->Brush()->OnChange = nullptr;
 }
 
-LRESULT TCustomDrawContext::HandBack(NMTVCUSTOMDRAW& Record) {
+LRESULT TCustomDrawContext::HandBack(NMTVCUSTOMDRAW& Record, HGDIOBJ& Previous) {
     Record.clrText = static_cast<COLORREF>(ColorToRGB(FCanvas->Font()->Color()));
     Record.clrTextBk = static_cast<COLORREF>(ColorToRGB(FCanvas->Brush()->Color()));
     const HFONT font = FCanvas->Font()->Handle();
     // Letting go of the context selects its own font back; the canvas font goes in after
     // that, so that it is the one the native control finds.
     Release();
-    ::SelectObject(Record.nmcd.hdc, font);
-    return CDRF_NEWFONT;
+    RestoreFont(Record.nmcd.hdc, Previous);  // a row before that never reached its post-paint
+    Previous = ::SelectObject(Record.nmcd.hdc, font);
+    return CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT;
+}
+
+void TCustomDrawContext::RestoreFont(HDC DC, HGDIOBJ& Previous) noexcept {
+    if (Previous) ::SelectObject(DC, std::exchange(Previous, nullptr));
 }
 
 void TCustomDrawContext::Release() noexcept {
@@ -85,10 +92,13 @@ void TCustomTreeView::CNCustomDraw(TMessage& Message) {
             Message.Result |= CDRF_SKIPDEFAULT;
         } else if (FCanvasChanged) {
             FCanvasChanged = false;
-            Message.Result |= context.HandBack(*cd);
+            Message.Result |= context.HandBack(*cd, FHandedBackFont);
         }
         break;
     }
+    case CDDS_ITEMPOSTPAINT:
+        TCustomDrawContext::RestoreFont(cd->nmcd.hdc, FHandedBackFont);
+        break;
     default:
         break;
     }

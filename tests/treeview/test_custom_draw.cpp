@@ -419,6 +419,43 @@ TEST_F(CustomDraw, NativeRowDrawingUsesTheHandedBackColours) {
     EXPECT_EQ(picture.CountColor(RGB(255, 255, 0), 0, r2.Top, r2.Right, r2.Bottom), 0);
 }
 
+// A row handed back to the native drawing gets our canvas font selected into the native
+// control's context; the context's own font goes back in at the row's post-paint stage,
+// so the native control never lets go of its context with one of our objects in it.
+TEST_F(CustomDraw, HandedBackFontLeavesTheRowContextAtItsPostPaint) {
+    Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* Node, host::TCustomDrawState, bool&) {
+        if (Node == first) Control()->Canvas()->Font()->SetColor(host::clRed);
+    };
+    struct Row {
+        HGDIOBJ Before = nullptr;  // the context's font when the row's pre-paint stage came
+        bool HandedBack = false;
+        bool PostPainted = false;
+        bool Restored = false;
+    } row;
+    host::TWndMethod previous = Control()->WindowProc;
+    Control()->WindowProc = [&, previous](host::TMessage& m) {
+        const auto* cd = m.Msg == host::CN_NOTIFY && m.NMHdr()->code == static_cast<UINT>(NM_CUSTOMDRAW)
+                             ? reinterpret_cast<const NMTVCUSTOMDRAW*>(m.LParam)
+                             : nullptr;
+        const bool firstRow = cd && Control()->Items()->GetNode(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec)) == first;
+        if (firstRow && cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) row.Before = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT);
+        if (previous) previous(m);
+        else Control()->WndProc(m);
+        if (!firstRow) return;
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) row.HandedBack = (m.Result & CDRF_NEWFONT) != 0;
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
+            row.PostPainted = true;
+            row.Restored = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT) == row.Before;
+        }
+    };
+    Control()->Invalidate();
+    Control()->Update();
+    Control()->WindowProc = previous;
+    EXPECT_TRUE(row.HandedBack);
+    EXPECT_TRUE(row.PostPainted) << "the row's post-paint stage was not asked for";
+    EXPECT_TRUE(row.Restored) << "our font stayed in the native control's context";
+}
+
 // Notifications other than NM_CUSTOMDRAW go to the base tree view and raise its events.
 TEST_F(CustomDraw, OtherNotificationsReachTheBaseTreeView) {
     std::vector<std::string> log;

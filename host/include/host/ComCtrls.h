@@ -100,8 +100,13 @@ public:
     void UnrouteChanges() noexcept;
     // Lets go of the context, then hands the canvas over to the native drawing of the row:
     // its font and brush colours (as RGB values) into the record, its font selected into
-    // the context. Returns CDRF_NEWFONT, the answer that makes the native control use them.
-    LRESULT HandBack(NMTVCUSTOMDRAW& Record);
+    // the context. Returns CDRF_NEWFONT, the answer that makes the native control use them,
+    // and CDRF_NOTIFYPOSTPAINT: the context's own font, kept in Previous, goes back in at
+    // the row's post-paint stage (RestoreFont), so the native control never lets go of its
+    // context with our font in it.
+    LRESULT HandBack(NMTVCUSTOMDRAW& Record, HGDIOBJ& Previous);
+    // At a row's post-paint stage: selects the font HandBack kept back into the context.
+    static void RestoreFont(HDC DC, HGDIOBJ& Previous) noexcept;
     // Lets go of the context now: the canvas selects the context's own objects back.
     void Release() noexcept;
 
@@ -580,6 +585,7 @@ private:
     bool FRowSelect = false;
     bool FToolTips = true;
     bool FCanvasChanged = false;
+    HGDIOBJ FHandedBackFont = nullptr;  // the row context's own font, while ours is in it
     bool FRestoring = false;         // inserting the nodes into a new window: no events
     bool FManualNotify = false;      // Expand / Collapse raise the events themselves
     bool FQuietSelect = false;       // a selection the library moves without events
