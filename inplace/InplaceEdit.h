@@ -127,6 +127,10 @@ protected:
     // The sound of a printable character that a read-only editor refuses: the default beep.
     virtual void RefusalBeep();
 
+    // Shared with the host (CancelUpdate): a subclass hands it to ValidateData itself, so
+    // that whatever the host's handler does with it stays.
+    bool FCancelUpdate = false;
+
     void CMShowingChanged(TMessage& Message);
     void CMRecreateWnd(TMessage& Message);
     void WMPaste(TMessage& Message);
@@ -144,7 +148,6 @@ private:
     TWinControl* FParentControl = nullptr;
     TeditOptions FOptions;
     std::int32_t FClickTime = 0;
-    bool FCancelUpdate = false;
     TLeadUnit FLeadUnit = TLeadUnit::None;
     Char FDeliveredChar = 0;  // the character that last reached the edit window, 0 for none
 };

@@ -2,6 +2,8 @@
 
 #include "host/Forms.h"
 
+#include <imm.h>
+
 #include <algorithm>
 
 namespace host {
@@ -398,6 +400,16 @@ HKL TScreen::DefaultKbLayout() const {
     if (!FDefaultKbLayout) FDefaultKbLayout = ::GetKeyboardLayout(0);
     return FDefaultKbLayout;
 }
+
+#if HOST_FLAVOUR >= 40
+String TScreen::DefaultIme() const {
+    HKL layout = DefaultKbLayout();
+    if (!::ImmIsIME(layout)) return String();
+    wchar_t name[256];
+    const UINT length = ::ImmGetDescriptionW(layout, name, 256);
+    return String(name, std::min<UINT>(length, 255));
+}
+#endif
 
 void TScreen::SetCursor(TCursor value) {
     if (FCursor == value) return;

@@ -5,21 +5,29 @@
 // each call in the fixture's log. It stamps the editor's ClickTime on its own left-button
 // presses, as a real host does.
 //
-// TProbeEdit is the editor with a window on what reaches the platform's edit procedure
-// ("window keydown Up", "window char #97") and on its refusal beeps.
+// TProbeEditOf<Editor> is an editor class with a window on what reaches the platform's
+// edit procedure ("window keydown Up", "window char #97") and on its refusal beeps;
+// TProbeEdit the base in-place edit so probed. The host and the fixture take the editor
+// class as a parameter (TEditorHost and EditorTest: the base edit). A drop-down editor's
+// host also answers CM_CANCELMODE as the tree view does.
 
 #include "FormFixture.h"
 #include "Support.h"
 #include "TestControls.h"
 #include "inplace/InplaceEdit.h"
+#include "inplace/VarnelEdit.h"
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace itest {
 
 using host::Char;
 using host::String;
+using host::TPoint;
+using host::TShiftState;
 using host::TRect;
 using host::Word;
 using varnel::TCustomInplaceEdit;
@@ -48,15 +56,16 @@ inline std::string KeyName(Word key) {
 
 inline std::string CharName(Char c) { return "#" + std::to_string(static_cast<unsigned>(c)); }
 
-class TProbeEdit : public TCustomInplaceEdit {
+template <typename TBase>
+class TProbeEditOf : public TBase {
 public:
-    using TCustomInplaceEdit::TCustomInplaceEdit;
+    using TBase::TBase;
     vtest::EventLog* Log = nullptr;
 
     void DefaultHandler(host::TMessage& m) override {
         if (Log && (m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN)) Log->Add("window keydown " + KeyName(m.CharCode()));
         if (Log && m.Msg == WM_CHAR) Log->Add("window char " + CharName(static_cast<Char>(m.CharCode())));
-        TCustomInplaceEdit::DefaultHandler(m);
+        TBase::DefaultHandler(m);
     }
 
 protected:
@@ -65,19 +74,22 @@ protected:
     }
 };
 
-class TEditorHost : public vtest::TRecordingControl {
+using TProbeEdit = TProbeEditOf<TCustomInplaceEdit>;
+
+template <typename TEditor>
+class TEditorHostOf : public vtest::TRecordingControl {
 public:
-    explicit TEditorHost(host::TComponent* AOwner) : vtest::TRecordingControl(AOwner) {
+    explicit TEditorHostOf(host::TComponent* AOwner) : vtest::TRecordingControl(AOwner) {
         Tag = "host";
         Fill = host::clWhite;
-        Editor = new TProbeEdit(this);
+        Editor = new TEditor(this);
         Editor->SetParentControl(this);
         Editor->SetParent(this);
         Wire();
     }
     host::String ClassName() const override { return L"TEditorHost"; }
 
-    TProbeEdit* Editor = nullptr;
+    TEditor* Editor = nullptr;
 
     // Answers of the host.
     String Data;                          // OnGetEditData
@@ -85,6 +97,8 @@ public:
     bool ReadOnlyAnswer = false;          // OnGetReadOnly
     varnel::TEditStyle Style = varnel::etsSimple;
     Word ClickKey = VK_F2;
+    TShiftState ClickShift;
+    std::vector<String> PickList;         // OnGetPickList adds these
     // What the host does with a forwarded key or character (it may change or clear it).
     std::function<void(Word&)> OnForwardedKey;
     std::function<void(Char&)> OnForwardedChar;
@@ -96,6 +110,15 @@ public:
     }
 
     void Dispatch(host::TMessage& m) override {
+        // As the tree view does: a control of the form asking for cancel mode reaches a
+        // drop-down editor with the host as the sender.
+        if constexpr (std::is_base_of_v<varnel::TVarnelEdit, TEditor>) {
+            if (m.Msg == host::CM_CANCELMODE) {
+                Add("host CM_CANCELMODE");
+                Editor->CancelMode(this);
+                return;
+            }
+        }
         vtest::TRecordingControl::Dispatch(m);
         if (m.Msg == WM_LBUTTONDOWN) Editor->SetClickTime(::GetMessageTime());
     }
@@ -106,7 +129,7 @@ private:
     }
 
     void Wire() {
-        TProbeEdit* e = Editor;
+        TEditor* e = Editor;
         e->OnGetEditData = [this](TCustomInplaceEdit* s, String& data, bool& pwd) {
             EXPECT_EQ(s, Editor);
             Add("GetEditData");
@@ -120,7 +143,10 @@ private:
             Add("GetEditstyle");
             style = Style;
         };
-        e->OnGetPickList = [this](TCustomInplaceEdit*, host::TStrings*&) { Add("GetPickList"); };
+        e->OnGetPickList = [this](TCustomInplaceEdit*, host::TStrings*& list) {
+            Add("GetPickList");
+            for (const String& caption : PickList) list->Add(caption);
+        };
         e->OnGetReadOnly = [this](TCustomInplaceEdit*, bool& ro) {
             Add("GetReadOnly");
             ro = ReadOnlyAnswer;
@@ -131,7 +157,7 @@ private:
         e->OnGetClickKey = [this](TCustomInplaceEdit*, Word& key, host::TShiftState& shift) {
             Add("GetClickKey");
             key = ClickKey;
-            shift = {};
+            shift = ClickShift;
         };
         e->OnUpdateEdit = [this](TCustomInplaceEdit*) { Add("UpdateEdit"); };
         e->OnKeyUpParent = [this](host::TObject* s, Word& key, host::TShiftState) {
@@ -157,18 +183,22 @@ private:
 
 // A visible, active form with the host on it (at FormFixture's ControlBounds) and the
 // editor not yet shown.
-class EditorTest : public vtest::FormFixture<TEditorHost> {
+template <typename THost>
+class EditorTestOf : public vtest::FormFixture<THost> {
 protected:
-    TEditorHost* Host() const { return Control(); }
-    TProbeEdit* Editor() const { return Control()->Editor; }
+    THost* Host() const { return this->Control(); }
+    auto* Editor() const { return this->Control()->Editor; }
     HWND EditWindow() const { return Editor()->Handle(); }
 
     // The editor shown at a cell of the host, nothing left to paint, the log empty.
     void ShowAt(const TRect& cell) {
         Editor()->Move(cell);
         vtest::PumpMessages();
-        Log.Clear();
+        this->Log.Clear();
     }
 };
+
+using TEditorHost = TEditorHostOf<TProbeEdit>;
+using EditorTest = EditorTestOf<TEditorHost>;
 
 }  // namespace itest

@@ -166,6 +166,10 @@ public:
 
     // The keyboard layout the application started with.
     HKL DefaultKbLayout() const;
+#if HOST_FLAVOUR >= 40
+    // The name of that layout's input method; empty when the layout has none.
+    String DefaultIme() const;
+#endif
 
     TCustomForm* ActiveCustomForm() const { return FActiveCustomForm; }
     TForm* ActiveForm() const;

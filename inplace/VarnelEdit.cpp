@@ -1,0 +1,207 @@
+// TVarnelEdit: construction, the style chosen for each cell and the list it makes for
+// it (and when that list is freed), the message map, losing the focus (with the
+// input-method steps of a Far-East system) and the cancel mode that a control of the form
+// asks for. The button lives in VarnelButton.cpp, dropping down and the keys in
+// VarnelDropDown.cpp.
+#include "inplace/VarnelEdit.h"
+
+#include "inplace/PopupLists.h"
+
+#include "host/Forms.h"
+
+#include <imm.h>
+
+#include <utility>
+
+namespace varnel {
+
+TVarnelEdit::TVarnelEdit(host::TComponent* AOwner) : TCustomInplaceEdit(AOwner) {
+    FButtonWidth = ::GetSystemMetrics(SM_CXVSCROLL);
+    FEditStyle = etsSimple;
+}
+
+TVarnelEdit::~TVarnelEdit() {
+    // Before the base lets its children go, which would leave these pointers dangling.
+    delete std::exchange(FDropList, nullptr);
+    FActiveList = nullptr;
+    for (host::TCustomListBox* list : std::exchange(FRetiredLists, {})) delete list;
+}
+
+String TVarnelEdit::ClassName() const { return L"TVarnelEdit"; }
+
+// ---- style ------------------------------------------------------------------------------
+
+void TVarnelEdit::UpdateContents() {
+    TEditStyle style = etsSimple;
+    GetEditstyle(style);
+    SetEditStyle(style);
+    TCustomInplaceEdit::UpdateContents();
+}
+
+void TVarnelEdit::SetEditStyle(TEditStyle Value) {
+    if (Value == etsAuto) Value = etsSimple;
+    ReleaseDropList();
+    FEditStyle = Value;
+    CreateDropList(Value);
+    bool readOnly = false;
+    GetReadOnly(readOnly);
+    SetReadOnly(readOnly);
+    // The text area follows the button at once, not only at the next move.
+    BoundsChanged();
+    Repaint();
+}
+
+// ---- the list's life ------------------------------------------------------------------------
+
+namespace {
+
+// Counts the messages of the editor's lists under way, for as long as one runs.
+class ListMessage {
+public:
+    explicit ListMessage(int& Depth) noexcept : FDepth(Depth) { ++FDepth; }
+    ListMessage(const ListMessage&) = delete;
+    ListMessage& operator=(const ListMessage&) = delete;
+    ~ListMessage() { --FDepth; }
+
+private:
+    int& FDepth;
+};
+
+}  // namespace
+
+void TVarnelEdit::CreateDropList(TEditStyle Style) {
+    host::TCustomListBox* list = nullptr;
+    if (Style == etsPickList) {
+        list = new TPopupListbox(this);
+    } else if (Style == etsCheckList) {
+        auto* check = new TPopupCheckListbox(this);
+        check->SetFlat(false);
+        list = check;
+    } else {
+        return;
+    }
+    FDropList = list;
+    list->SetVisible(false);
+    list->SetParent(this);
+    list->OnMouseUp = [this](TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) {
+        ListMouseUp(Sender, Button, Shift, X, Y);
+    };
+    list->SetIntegralHeight(true);
+    list->SetItemHeight(11);
+    if (auto* check = dynamic_cast<TPopupCheckListbox*>(list)) check->SetAllowGrayed(false);
+    // Every message of the list is counted, so that the list is never freed inside one.
+    list->WindowProc = [this, list](TMessage& Message) {
+        {
+            ListMessage running(FListDepth);
+            list->WndProc(Message);
+        }
+        if (FListDepth == 0 && !FRetiredLists.empty() && HandleAllocated())
+            ::PostMessageW(WindowHandle(), host::CM_RELEASE, 0, 0);
+    };
+    FActiveList = list;
+}
+
+// The list goes with its style. Inside one of its own messages it is only hidden and cut
+// off from the editor (no longer its owner, no mouse handler): whatever that message does
+// next reaches nobody, and the list is freed once its messages are done.
+void TVarnelEdit::ReleaseDropList() {
+    host::TCustomListBox* list = std::exchange(FDropList, nullptr);
+    FActiveList = nullptr;
+    FListVisible = false;
+    if (!list) return;
+    if (FListDepth == 0) {
+        delete list;
+        return;
+    }
+    if (list->HandleAllocated())
+        ::SetWindowPos(list->WindowHandle(), nullptr, 0, 0, 0, 0,
+                       SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    list->OnMouseUp = nullptr;
+    RemoveComponent(list);
+    FRetiredLists.push_back(list);
+}
+
+void TVarnelEdit::FreeRetiredLists() {
+    if (FListDepth != 0) return;
+    std::vector<host::TCustomListBox*> lists = std::move(FRetiredLists);
+    FRetiredLists.clear();
+    for (host::TCustomListBox* list : lists) delete list;
+}
+
+void TVarnelEdit::CMRelease(TMessage&) { FreeRetiredLists(); }
+
+// ---- message map ----------------------------------------------------------------------------
+
+void TVarnelEdit::Dispatch(TMessage& Message) {
+    switch (Message.Msg) {
+    case host::CM_CANCELMODE: CMCancelMode(Message); break;
+    case WM_CANCELMODE: WMCancelMode(Message); break;
+    case WM_KILLFOCUS: WMKillFocus(Message); break;
+    case WM_LBUTTONDBLCLK: WMLButtonDblClk(Message); break;
+    case WM_PAINT: WMPaint(Message); break;
+    case WM_SETCURSOR: WMSetCursor(Message); break;
+    case host::CM_RELEASE: CMRelease(Message); break;
+    default: TCustomInplaceEdit::Dispatch(Message); break;
+    }
+}
+
+// ---- focus ------------------------------------------------------------------------------------
+
+void TVarnelEdit::WMKillFocus(TMessage& Message) {
+    HWND next = Message.FocusedWnd();
+    HWND hostWindow = ParentControl() ? ParentControl()->WindowHandle() : nullptr;
+#if HOST_FLAVOUR >= 40
+    if (host::SysLocale.FarEast) {
+        SetImeName(host::Screen->DefaultIme());
+        SetImeMode(host::imDontCare);
+        TCustomInplaceEdit::Dispatch(Message);
+        if (next != hostWindow || !hostWindow) ::ActivateKeyboardLayout(host::Screen->DefaultKbLayout(), KLF_ACTIVATE);
+    } else
+#endif
+        TCustomInplaceEdit::Dispatch(Message);
+    CloseUp(false);
+    if (hostWindow && next == hostWindow) {
+        if (Options().Contains(eosAlwaysShowEditor)) {
+            UpdateEdit();
+            UpdateData();
+        }
+    } else {
+        HideEditor();
+    }
+}
+
+void TVarnelEdit::PlaceComposition(const RECT& Area) {
+    HWND w = WindowHandle();
+    HIMC context = ::ImmGetContext(w);
+    if (!context) return;
+    COMPOSITIONFORM form{};
+    form.dwStyle = CFS_POINT;
+    form.ptCurrentPos = POINT{Area.left, Area.top};
+    ::ImmSetCompositionWindow(context, &form);
+    LOGFONTW font{};
+    if (::GetObjectW(Font()->Handle(), sizeof font, &font)) ::ImmSetCompositionFontW(context, &font);
+    ::ImmReleaseContext(w, context);
+}
+
+// ---- cancel mode ----------------------------------------------------------------------------------
+
+void TVarnelEdit::CMCancelMode(TMessage& Message) {
+    CancelMode(reinterpret_cast<TObject*>(Message.LParam));
+}
+
+// A plain editor commits its text whoever asks; an ellipsis editor lets go of a press it
+// tracks. A list is closed by the focus moving away or by the keys and clicks that choose.
+void TVarnelEdit::CancelMode(TObject* Sender) {
+    if (FEditStyle == etsSimple) {
+        CloseUp(true);
+        return;
+    }
+    if (Sender != this && Sender != FActiveList && !FActiveList) CloseUp(false);
+}
+
+void TVarnelEdit::WMCancelMode(TMessage& Message) {
+    StopTracking();
+    TCustomInplaceEdit::Dispatch(Message);
+}
+
+}  // namespace varnel
