@@ -16,7 +16,7 @@
 
 #include "treeview/VarnelView.h"
 
-#include "inplace/InplaceEdit.h"
+#include "inplace/VarnelEdit.h"
 #include "treeview/Accessibility.h"
 
 #include "host/Forms.h"
@@ -116,8 +116,8 @@ void TVarnelView::DblClickParent(host::TObject* Sender) {
 
 // ---- editing operations ----------------------------------------------------------------------
 
-TCustomInplaceEdit* TVarnelView::CreateEditor() {
-    auto* editor = new TCustomInplaceEdit(this);
+TVarnelEdit* TVarnelView::CreateEditor() {
+    auto* editor = new TVarnelEdit(this);
     editor->OnGetEditData = [this](TCustomInplaceEdit* s, String& d, bool& p) { GetEditData(s, d, p); };
     editor->OnValidateData = [this](TCustomInplaceEdit* s, const String& d, bool& c) { ValidateData(s, d, c); };
     editor->OnGetEditstyle = [this](TCustomInplaceEdit* s, TEditStyle& e) { GetEditstyle(s, e); };
@@ -144,6 +144,10 @@ void TVarnelView::ShowEditor() {
     if (watch.Gone() || readOnly) return;
     FEditorMode = true;
     aUpdateEdit();
+    if (watch.Gone()) return;
+    // The list drops down only over an editor that is open on the selected row.
+    if (FTreeOptions.Contains(totPopupOnclick) && FInplaceEdit && FEditNode && FInplaceEdit->Visible())
+        FInplaceEdit->DropDown();
 }
 
 void TVarnelView::ShowEditorChar(host::Char Ch) {
@@ -300,6 +304,11 @@ void TVarnelView::WMLButtonDown(host::TMessage& Message) {
     if (!watch.Gone() && FInplaceEdit) FInplaceEdit->SetClickTime(static_cast<std::int32_t>(::GetMessageTime()));
 }
 
-void TVarnelView::CMCancelMode(host::TMessage& Message) { host::TCustomTreeView::Dispatch(Message); }
+// Another control of the form asks the active control to close what it dropped down.
+void TVarnelView::CMCancelMode(host::TMessage& Message) {
+    host::TComponentWatch watch(this);
+    if (FInplaceEdit) FInplaceEdit->CancelMode(this);
+    if (!watch.Gone()) host::TCustomTreeView::Dispatch(Message);
+}
 
 }  // namespace varnel

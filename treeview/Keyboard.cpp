@@ -6,7 +6,7 @@
 
 #include "treeview/VarnelView.h"
 
-#include "inplace/InplaceEdit.h"
+#include "inplace/VarnelEdit.h"
 
 #include "host/Forms.h"
 

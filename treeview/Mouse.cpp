@@ -4,7 +4,7 @@
 
 #include "treeview/VarnelView.h"
 
-#include "inplace/InplaceEdit.h"
+#include "inplace/VarnelEdit.h"
 
 namespace varnel {
 

@@ -3,7 +3,7 @@
 #include "treeview/Accessibility.h"
 
 #include "package/Module.h"
-#include "inplace/InplaceEdit.h"
+#include "inplace/VarnelEdit.h"
 
 #include <utility>
 

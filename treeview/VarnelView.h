@@ -24,7 +24,7 @@ using host::TShortCut;
 using host::TTreeNode;
 using host::TTreeNodes;
 
-class TCustomInplaceEdit;
+class TVarnelEdit;
 class TViewAccessibility;
 
 // Behaviour switches of the control. Bit n of the 16-bit set stands for ordinal n.
@@ -171,7 +171,7 @@ public:
     void HideEdit();
     // Commits the editor's text to the bound node when it changed.
     void UpdateText();
-    TCustomInplaceEdit* InplaceEditor() const { return FInplaceEdit; }
+    TVarnelEdit* InplaceEditor() const { return FInplaceEdit; }
     TTreeNode* EditNode() const { return FEditNode; }
     bool EditorMode() const { return FEditorMode; }
 
@@ -296,7 +296,7 @@ private:
     void CancelSizing();
     bool SizingKey(host::Word& Key);
     void MoveSelection(TTreeNode* To, Word& Key);
-    TCustomInplaceEdit* CreateEditor();
+    TVarnelEdit* CreateEditor();
     void BindEditor();
     void PlaceEditor();
     void RevertEditor();
@@ -305,7 +305,7 @@ private:
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
 
     HCURSOR FSizeCursor = nullptr;
-    TCustomInplaceEdit* FInplaceEdit = nullptr;  // owned as a component
+    TVarnelEdit* FInplaceEdit = nullptr;  // owned as a component
     TTreeNode* FEditNode = nullptr;
     String FEditValue;  // the bound node's value as last fetched or committed
     bool FEditorMode = false;

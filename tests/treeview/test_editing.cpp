@@ -5,7 +5,7 @@
 #include "FormFixture.h"
 #include "treeview/VarnelView.h"
 
-#include "inplace/InplaceEdit.h"
+#include "inplace/VarnelEdit.h"
 
 #include "host/StdCtrls.h"
 
@@ -70,7 +70,7 @@ public:
     }
 
     TVarnelView* View() const { return Control(); }
-    TCustomInplaceEdit* Editor() const { return View()->InplaceEditor(); }
+    TVarnelEdit* Editor() const { return View()->InplaceEditor(); }
     bool EditorShown() const { return Editor() && Editor()->Visible(); }
     std::string EditorText() const { return Editor() ? vtest::Utf8(Editor()->Text()) : "(no editor)"; }
 
@@ -175,7 +175,8 @@ TEST_F(Editing, WaysToOpenTheEditor) {
         c.Open(*this);
         ASSERT_TRUE(EditorShown());
         EXPECT_EQ(EditorText(), c.Text);
-        EXPECT_TRUE(Log.ContainsInOrder({"readonly B1", "data B1"}));
+        // Asked to open, then bound: style, read-only state and value, in this order.
+        EXPECT_TRUE(Log.ContainsInOrder({"readonly B1", "style B1", "readonly B1", "data B1"}));
         EXPECT_EQ(FocusName(), "editor");
         // Over the value cell: from the split + 2 to 2 pixels short of the row's right edge.
         const TRect row = B1->DisplayRect(false);
@@ -252,6 +253,9 @@ TEST_F(Editing, WaysOutOfTheEditor) {
     } cases[] = {
         {"Enter", [](Editing&) { vtest::PressKey(VK_RETURN); }, {"commit B1 x"}, false, "control", L"B1"},
         {"Esc", [](Editing&) { vtest::PressKey(VK_ESCAPE); }, {}, false, "control", L"B1"},
+        {"Tab", [](Editing&) { vtest::PressKey(VK_TAB); }, {"commit B1 x"}, false, "other", L"B1"},
+        {"another control takes the focus", [](Editing& t) { t.other->SetFocus(); }, {"commit B1 x"}, false, "other",
+         L"B1"},
         {"Down", [](Editing&) { vtest::PressKey(VK_DOWN); }, {"commit B1 x"}, false, "control", L"B2"},
         {"Up", [](Editing&) { vtest::PressKey(VK_UP); }, {"commit B1 x"}, false, "control", L"B"},
         {"Ctrl+Down",
@@ -311,6 +315,98 @@ TEST_F(Editing, WaysOutOfTheEditor) {
         View()->SetFocus();
         vtest::PumpMessages();
     }
+}
+
+// The editor's windows going away under it: what was typed is committed once, to its node.
+TEST_F(Editing, WindowsGoingWhileEditing) {
+    // The control's window made again (a property that needs a new window).
+    EditWith(B1, L"x");
+    View()->RecreateWnd();
+    vtest::PumpMessages();
+    EXPECT_EQ(Commits(), Lines{"commit B1 x"});
+    EXPECT_FALSE(EditorShown());
+    EXPECT_EQ(View()->Selected(), B1);
+    View()->SetFocus();
+    vtest::PumpMessages();
+    vtest::PressKey(VK_F2);
+    ASSERT_TRUE(EditorShown()) << "the editor opens on the new window";
+    EXPECT_EQ(EditorText(), "x");
+    vtest::TypeText(L"y");
+    vtest::PressKey(VK_RETURN);
+    EXPECT_EQ(Commits(), (Lines{"commit B1 x", "commit B1 y"}));
+
+    // The form closed (hidden).
+    EditWith(B2, L"z");
+    Form()->Close();
+    vtest::PumpMessages();
+    EXPECT_EQ(Commits(), Lines{"commit B2 z"});
+    EXPECT_FALSE(EditorShown());
+    ASSERT_TRUE(vtest::ShowAndActivate(Form()));
+
+    // The control destroyed while editing: nothing reaches the application about a node
+    // that went, and nothing is committed twice.
+    EditWith(C, L"w");
+    delete View();
+    vtest::PumpMessages();
+    EXPECT_LE(Commits().size(), 1u);
+    for (const auto& e : Log.Entries()) EXPECT_EQ(e.find("(deleted)"), std::string::npos) << e;
+}
+
+// The drop-down styles: a value chosen in the list is committed at once; a list closed
+// without choosing gives the text back and commits nothing.
+TEST_F(Editing, DropDownListsCommitWhatIsChosen) {
+    View()->OnGetEditStyle = [this](TTreeNode* n, TEditStyle& s) {
+        Log.Add("style " + Name(n));
+        s = etsPickList;
+    };
+    View()->OnGetPicklist = [](TTreeNode*, host::TStrings*& l) {
+        for (const wchar_t* c : {L"red", L"green", L"blue"}) l->Add(c);
+    };
+    auto altDown = [this] {
+        const HWND e = Editor()->Handle();
+        ::PostMessageW(e, WM_SYSKEYDOWN, VK_DOWN, vtest::KeyLParam(VK_DOWN, false, true));
+        ::PostMessageW(e, WM_SYSKEYUP, VK_DOWN, vtest::KeyLParam(VK_DOWN, true, true));
+        vtest::PumpMessages();
+    };
+    struct Case {
+        const char* What;
+        UINT Close;
+        Lines Commits;
+        const char* Text;
+    } cases[] = {
+        {"chosen with Enter", VK_RETURN, {"commit B1 blue"}, "blue"},
+        {"closed with Esc", VK_ESCAPE, {}, "green"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        values[B1] = L"green";
+        EditWith(B1, L"");
+        altDown();
+        ASSERT_TRUE(Editor()->ListVisible());
+        vtest::PressKey(VK_DOWN);
+        vtest::PressKey(c.Close);
+        EXPECT_FALSE(Editor()->ListVisible());
+        EXPECT_TRUE(EditorShown()) << "the key closed the list, not the editor";
+        EXPECT_EQ(EditorText(), c.Text);
+        EXPECT_EQ(Commits(), c.Commits);
+        vtest::PressKey(VK_RETURN);  // leaves the editor: nothing new to commit
+        EXPECT_EQ(Commits(), c.Commits);
+        EXPECT_FALSE(EditorShown());
+    }
+
+    // With the pop-up option, opening the editor drops its list down at once.
+    View()->SetTreeOptions(View()->TreeOptions() + totPopupOnclick);
+    vtest::PumpMessages();
+    View()->SetSelected(C);
+    vtest::PressKey(VK_F2);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_TRUE(Editor()->ListVisible());
+    // Another control of the form asking the active control to cancel its modes.
+    ::SendMessageW(View()->Handle(), host::CM_CANCELMODE, 0, reinterpret_cast<LPARAM>(other));
+    vtest::PumpMessages();
+    EXPECT_TRUE(EditorShown());
+    vtest::PressKey(VK_ESCAPE);
+    EXPECT_FALSE(Editor()->ListVisible());
 }
 
 // A commit handler may delete the node it commits to, its parent, or clear the tree.
