@@ -254,6 +254,36 @@ TEST_F(Editing, WaysOutOfTheEditor) {
         {"Enter", [](Editing&) { vtest::PressKey(VK_RETURN); }, {"commit B1 x"}, false, "control", L"B1"},
         {"Esc", [](Editing&) { vtest::PressKey(VK_ESCAPE); }, {}, false, "control", L"B1"},
         {"Tab", [](Editing&) { vtest::PressKey(VK_TAB); }, {"commit B1 x"}, false, "other", L"B1"},
+        {"Shift+Tab",
+         [](Editing&) {
+             vtest::KeyState shift({VK_SHIFT});
+             vtest::PressKey(VK_TAB);
+         },
+         {"commit B1 x"},
+         false,
+         "other",
+         L"B1"},
+        {"a click on the row's state glyph: the editor stays on its node",
+         [](Editing& t) {
+             t.B1->SetStateIndex(1);
+             const TRect r = t.B1->DisplayRect(false);
+             t.ClickAt((t.B1->Level() + 1) * t.View()->Indent() + 2, (r.Top + r.Bottom) / 2);
+             EXPECT_EQ(t.B1->StateIndex(), 2) << "the click toggled the state";
+         },  // a click in the control asks a plain editor to hand its text over
+         {"commit B1 x"},
+         true,
+         "control",
+         L"B1"},
+        {"another window takes the focus",
+         [](Editing&) {
+             host::TForm second(nullptr);
+             second.SetBoundsRect(host::Bounds(500, 100, 200, 100));
+             ASSERT_TRUE(vtest::ShowAndActivate(&second));
+         },  // and gone again: the form's active control takes the focus back
+         {"commit B1 x"},
+         false,
+         "control",
+         L"B1"},
         {"another control takes the focus", [](Editing& t) { t.other->SetFocus(); }, {"commit B1 x"}, false, "other",
          L"B1"},
         {"Down", [](Editing&) { vtest::PressKey(VK_DOWN); }, {"commit B1 x"}, false, "control", L"B2"},
