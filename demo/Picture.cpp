@@ -42,14 +42,21 @@ private:
     HRESULT FResult;
 };
 
-// The window's pixels as 32-bit BGRA rows, top row first.
-std::vector<BYTE> CaptureWindow(HWND window, int& width, int& height) {
-    RECT r;
-    GetWindowRect(window, &r);
-    width = r.right - r.left;
-    height = r.bottom - r.top;
+// The pixels of the windows as 32-bit BGRA rows, top row first, over the rectangle that
+// holds them all: the first window, then each further one (a pop-up over it) at its
+// place on the screen. What no window covers is left grey.
+std::vector<BYTE> CaptureWindows(const std::vector<HWND>& windows, int& width, int& height) {
+    if (windows.empty()) throw host::Exception(L"No window to picture");
+    RECT all{};
+    for (HWND w : windows) {
+        RECT r;
+        GetWindowRect(w, &r);
+        if (w == windows.front()) all = r;
+        else UnionRect(&all, &all, &r);
+    }
+    width = all.right - all.left;
+    height = all.bottom - all.top;
     if (width <= 0 || height <= 0) throw host::Exception(L"The window has no area to picture");
-
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = width;
@@ -57,7 +64,6 @@ std::vector<BYTE> CaptureWindow(HWND window, int& width, int& height) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
     void* bits = nullptr;
@@ -66,12 +72,18 @@ std::vector<BYTE> CaptureWindow(HWND window, int& width, int& height) {
     std::vector<BYTE> pixels;
     if (mem && dib) {
         HGDIOBJ old = SelectObject(mem, dib);
-        // The pixels of the window with its frame and its children, read from the window's
-        // own device context (the screen may show them a little later).
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        HDC wdc = GetWindowDC(window);
-        BitBlt(mem, 0, 0, width, height, wdc, 0, 0, SRCCOPY);
-        ReleaseDC(window, wdc);
+        RECT whole{0, 0, width, height};
+        FillRect(mem, &whole, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+        for (HWND w : windows) {
+            RECT r;
+            GetWindowRect(w, &r);
+            // The pixels of the window with its frame and its children, read from the
+            // window's own device context (the screen may show them a little later).
+            RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            HDC wdc = GetWindowDC(w);
+            BitBlt(mem, r.left - all.left, r.top - all.top, r.right - r.left, r.bottom - r.top, wdc, 0, 0, SRCCOPY);
+            ReleaseDC(w, wdc);
+        }
         GdiFlush();
         const BYTE* p = static_cast<const BYTE*>(bits);
         pixels.assign(p, p + static_cast<size_t>(width) * height * 4);
@@ -86,9 +98,9 @@ std::vector<BYTE> CaptureWindow(HWND window, int& width, int& height) {
 
 }  // namespace
 
-void SaveWindowPicture(HWND window, const std::wstring& path) {
+void SaveWindowPicture(const std::vector<HWND>& windows, const std::wstring& path) {
     int width = 0, height = 0;
-    std::vector<BYTE> pixels = CaptureWindow(window, width, height);
+    std::vector<BYTE> pixels = CaptureWindows(windows, width, height);
 
     ComScope com;
     ComPtr<IWICImagingFactory> factory;

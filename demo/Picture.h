@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace demo {
 
-// Captures the whole window (frame included) and writes it to path as PNG.
+// Captures the windows (frames included) and writes them to path as PNG: the first one,
+// with the further ones (pop-ups over it) where they stand on the screen.
 // Throws host::Exception with the failing step when the picture cannot be made.
-void SaveWindowPicture(HWND window, const std::wstring& path);
+void SaveWindowPicture(const std::vector<HWND>& windows, const std::wstring& path);
 
 }  // namespace demo

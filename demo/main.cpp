@@ -3,6 +3,8 @@
 //   demo.exe                  shows the inspector
 //   demo.exe --flat           starts with the flat look
 //   demo.exe --picture FILE   shows it, saves a PNG picture of the window to FILE and exits
+//   demo.exe --dropdown-picture FILE
+//                             the same with the colour row's list dropped down
 //   demo.exe --read           shows it, prints what a screen reader reads of it and exits
 
 #include "Picture.h"
@@ -10,7 +12,10 @@
 
 #include "host/Forms.h"
 #include "host/StdCtrls.h"
+#include "inplace/VarnelEdit.h"
 #include "treeview/VarnelView.h"
+
+#include <commdlg.h>
 
 #include <cstdio>
 #include <map>
@@ -45,42 +50,59 @@ protected:
     }
 };
 
-// One row of the inspector: its caption, its state glyph and its value.
+// How the value of a row is edited.
+enum class Kind { None, Text, Digits, Password, Colour, Boolean, Flags, Font, Fixed };
+
+// One row of the inspector: its caption, its state glyph, its value and how it is edited.
 struct Row {
     const wchar_t* caption;
     int state;
     const wchar_t* value;
     int level;
-    bool masked = false;
+    Kind kind;
 };
 
 const Row kRows[] = {
-    {L"Appearance", 2, L"", 0},
-    {L"Caption", 0, L"Inspector", 1},
-    {L"Color", 0, L"clSilver", 1},
-    {L"Font", 2, L"(TFont)", 1},
-    {L"Name", 2, L"Tahoma", 2},
-    {L"Size", 2, L"8", 2},
-    {L"Behaviour", 3, L"", 0},
-    {L"Enabled", 2, L"True", 1},
-    {L"Visible", 1, L"False", 1},
-    {L"Access", 5, L"", 0},
-    {L"Read only", 4, L"", 1},
-    {L"Read and write", 5, L"", 1},
-    {L"Password", 0, L"secret", 1, true},
-    {L"Tag", 0, L"0", 0},
+    {L"Appearance", 2, L"", 0, Kind::None},
+    {L"Caption", 0, L"Inspector", 1, Kind::Text},
+    {L"Color", 0, L"clSilver", 1, Kind::Colour},
+    {L"Font", 2, L"(TFont)", 1, Kind::Font},
+    {L"Name", 2, L"Tahoma", 2, Kind::Text},
+    {L"Size", 2, L"8", 2, Kind::Digits},
+    {L"Behaviour", 3, L"", 0, Kind::None},
+    {L"Enabled", 2, L"True", 1, Kind::Boolean},
+    {L"Visible", 1, L"False", 1, Kind::Boolean},
+    {L"Anchors", 0, L"akLeft,akTop", 1, Kind::Flags},
+    {L"Access", 5, L"", 0, Kind::None},
+    {L"Read only", 4, L"", 1, Kind::None},
+    {L"Read and write", 5, L"", 1, Kind::None},
+    {L"Password", 0, L"secret", 1, Kind::Password},
+    {L"Tag", 0, L"0", 0, Kind::Digits},
+    {L"ClassName", 0, L"TInspectorForm", 0, Kind::Fixed},
 };
+
+const wchar_t* const kColours[] = {L"clBlack", L"clMaroon", L"clGreen", L"clOlive", L"clNavy",   L"clPurple",
+                                   L"clTeal",  L"clGray",   L"clSilver", L"clRed",  L"clLime",   L"clYellow",
+                                   L"clBlue",  L"clFuchsia", L"clAqua",  L"clWhite", L"clBtnFace", L"clWindow"};
+const wchar_t* const kAnchors[] = {L"akLeft", L"akTop", L"akRight", L"akBottom"};
+
+bool AllDigits(const String& text) {
+    if (text.empty() || text.size() > 9) return false;
+    for (wchar_t c : text)
+        if (c < L'0' || c > L'9') return false;
+    return true;
+}
 
 class TInspectorForm : public TForm {
 public:
     explicit TInspectorForm(TComponent* AOwner, bool flat) : TForm(AOwner) {
         SetCaption(L"Varnelpack property inspector");
-        SetBounds(120, 80, 420, 400);
+        SetBounds(120, 80, 420, 420);
 
         FView = new TVarnelView(this);
         FView->SetName(L"Inspector");
         FView->SetParent(this);
-        FView->SetBounds(8, 8, 396, 320);
+        FView->SetBounds(8, 8, 396, 340);
         FView->SetPropText(L"Property");
         FView->SetValuesText(L"Value");
         FView->SetWidthOutline(180);
@@ -88,28 +110,70 @@ public:
         // The selected row's text is painted in the inverse of this colour: light on navy.
         FView->SetSelBackgroundColor(clNavy);
         FView->OnGetNodeData = [this](TTreeNode* node, String& data, bool& pwd, int&) {
-            auto it = FValues.find(node);
-            if (it == FValues.end()) return;
-            data = it->second.text;
-            pwd = it->second.masked;
+            if (const Value* v = Find(node)) {
+                data = v->text;
+                pwd = v->kind == Kind::Password;
+            }
         };
-        FView->OnValidateNodeData = [this](TTreeNode* node, const String& data) { FValues[node].text = data; };
+        FView->OnIsReadOnlyNode = [this](TTreeNode* node, bool& readOnly) {
+            const Value* v = Find(node);
+            readOnly = !v || v->kind == Kind::Fixed;
+        };
+        FView->OnGetEditStyle = [this](TTreeNode* node, varnel::TEditStyle& style) {
+            const Value* v = Find(node);
+            if (!v) return;
+            switch (v->kind) {
+            case Kind::Colour:
+            case Kind::Boolean: style = varnel::etsPickList; break;
+            case Kind::Flags: style = varnel::etsCheckList; break;
+            case Kind::Font: style = varnel::etsEllipsis; break;
+            default: style = varnel::etsSimple; break;
+            }
+        };
+        FView->OnGetPicklist = [this](TTreeNode* node, TStrings*& list) {
+            const Value* v = Find(node);
+            if (!v) return;
+            if (v->kind == Kind::Colour)
+                for (const wchar_t* c : kColours) list->Add(c);
+            else if (v->kind == Kind::Boolean)
+                for (const wchar_t* c : {L"False", L"True"}) list->Add(c);
+            else if (v->kind == Kind::Flags)
+                for (const wchar_t* c : kAnchors) list->Add(c);
+        };
+        FView->OnValidateNodeData = [this](TTreeNode* node, const String& data) { Commit(node, data); };
+        FView->OnEditButtonClick = [this](TTreeNode* node) {
+            if (const Value* v = Find(node); v && v->kind == Kind::Font) ChooseInspectedFont();
+        };
         Fill();
 
         FFlatSwitch = new TDemoCheckBox(this);
         FFlatSwitch->SetParent(this);
-        FFlatSwitch->SetBounds(8, 336, 200, 20);
+        FFlatSwitch->SetBounds(8, 356, 200, 20);
         FFlatSwitch->SetCaption(L"Flat look");
         FFlatSwitch->SetChecked(flat);
         FFlatSwitch->OnToggle = [this](bool on) { FView->SetFlat(on); };
         SetActiveControl(FView);
     }
 
+    TVarnelView* View() const { return FView; }
+
+    // The node of the row with this caption (nullptr for none).
+    TTreeNode* RowNamed(const String& caption) const {
+        for (TTreeNode* n = FView->Items()->GetFirstNode(); n; n = n->GetNext())
+            if (n->Text() == caption) return n;
+        return nullptr;
+    }
+
 private:
     struct Value {
         String text;
-        bool masked = false;
+        Kind kind = Kind::Text;
     };
+
+    const Value* Find(TTreeNode* node) const {
+        auto it = FValues.find(node);
+        return it == FValues.end() ? nullptr : &it->second;
+    }
 
     void Fill() {
         TTreeNodes* items = FView->Items();
@@ -120,29 +184,90 @@ private:
                                              : items->AddChild(parents[row.level - 1], row.caption);
             node->SetStateIndex(row.state);
             parents[row.level] = node;
-            if (*row.value) FValues[node] = Value{row.value, row.masked};
+            if (row.kind != Kind::None) FValues[node] = Value{row.value, row.kind};
         }
         items->EndUpdate();
         for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) n->SetExpanded(true);
         FView->SetSelected(items->GetFirstNode()->getFirstChild());
     }
 
-public:
-    TVarnelView* View() const { return FView; }
+    // A value the user typed or chose. Numbers must be numbers; the caption is the form's.
+    void Commit(TTreeNode* node, const String& data) {
+        auto it = FValues.find(node);
+        if (it == FValues.end()) return;
+        Value& v = it->second;
+        switch (v.kind) {
+        case Kind::Digits:
+            if (!AllDigits(data)) {
+                MessageBeep(MB_ICONWARNING);
+                return;
+            }
+            break;
+        case Kind::Font:
+        case Kind::Fixed: return;  // the font is chosen in its dialog
+        default: break;
+        }
+        v.text = data;
+        if (node->Text() == L"Caption") SetCaption(data);
+    }
 
-private:
+    // The system's font dialog, started from the font's name and size; the choice goes
+    // into the two rows below the font.
+    void ChooseInspectedFont() {
+        TTreeNode* nameRow = RowNamed(L"Name");
+        TTreeNode* sizeRow = RowNamed(L"Size");
+        if (!nameRow || !sizeRow) return;
+        LOGFONTW font{};
+        const String name = FValues[nameRow].text;
+        name.copy(font.lfFaceName, LF_FACESIZE - 1);
+        {
+            HDC screen = GetDC(nullptr);
+            font.lfHeight = -MulDiv(_wtoi(FValues[sizeRow].text.c_str()), GetDeviceCaps(screen, LOGPIXELSY), 72);
+            ReleaseDC(nullptr, screen);
+        }
+        CHOOSEFONTW choose{};
+        choose.lStructSize = sizeof choose;
+        choose.hwndOwner = Handle();
+        choose.lpLogFont = &font;
+        choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+        if (!ChooseFontW(&choose)) return;
+        FValues[nameRow].text = font.lfFaceName;
+        FValues[sizeRow].text = std::to_wstring(choose.iPointSize / 10);
+        FView->Invalidate();
+    }
+
     TVarnelView* FView = nullptr;
     TDemoCheckBox* FFlatSwitch = nullptr;
     std::map<TTreeNode*, Value> FValues;
 };
 
-// Lets the window settle, then pictures it.
-void Picture(TForm* form, const String& path) {
+void Settle() {
     for (int i = 0; i < 20; ++i) {
         Application->ProcessMessages();
         Sleep(20);
     }
-    demo::SaveWindowPicture(form->Handle(), path);
+}
+
+// Lets the window settle, then pictures it.
+void Picture(TForm* form, const String& path) {
+    Settle();
+    demo::SaveWindowPicture({form->Handle()}, path);
+}
+
+// Opens the colour row's editor with its list dropped down and pictures the window with
+// the list over it.
+void PictureDropDown(TInspectorForm* form, const String& path) {
+    TVarnelView* view = form->View();
+    view->SetSelected(form->RowNamed(L"Color"));
+    view->SetFocus();
+    view->ShowEditor();
+    varnel::TVarnelEdit* editor = view->InplaceEditor();
+    if (!editor) throw Exception(L"The editor did not open");
+    editor->DropDown();
+    Settle();
+    host::TWinControl* list = editor->ActiveList();
+    if (!editor->ListVisible() || !list) throw Exception(L"The list did not drop down");
+    demo::SaveWindowPicture({form->Handle(), list->Handle()}, path);
 }
 
 }  // namespace
@@ -152,12 +277,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     bool flat = false;
     bool read = false;
-    String picture;
+    String picture, dropDownPicture;
     for (int i = 1; i < argc; ++i) {
         String a = argv[i];
         if (a == L"--flat") flat = true;
         else if (a == L"--read") read = true;
         else if (a == L"--picture" && i + 1 < argc) picture = argv[++i];
+        else if (a == L"--dropdown-picture" && i + 1 < argc) dropDownPicture = argv[++i];
     }
     LocalFree(argv);
 
@@ -186,12 +312,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         std::fflush(stdout);
         return 0;
     }
-    if (!picture.empty()) {
+    if (!picture.empty() || !dropDownPicture.empty()) {
         // No one is there to close a message box: failures go to the error output.
         Application->OnException = [](TObject*, const Exception& e) { std::fprintf(stderr, "demo: %s\n", e.what()); };
         form->Show();
         try {
-            Picture(form.get(), picture);
+            if (!picture.empty()) Picture(form.get(), picture);
+            if (!dropDownPicture.empty()) PictureDropDown(form.get(), dropDownPicture);
         } catch (const Exception& e) {
             std::fprintf(stderr, "demo: %s\n", e.what());
             return 1;

@@ -65,7 +65,7 @@ void TVarnelView::ValidateData(TCustomInplaceEdit*, const String& AData, bool&) 
     if (bound) FEditValue = AData;
     host::TComponentWatch watch(this);
     AValidateNodeData(node, AData);
-    if (!watch.Gone() && bound && FEditNode == node) ValueChanged(node);
+    if (!watch.Gone() && bound && FEditNode == node) ValueCommitted(node);
 }
 
 void TVarnelView::GetEditstyle(TCustomInplaceEdit*, TEditStyle& aEditstyle) {
@@ -228,7 +228,7 @@ void TVarnelView::UpdateText() {
     TTreeNode* node = FEditNode;
     host::TComponentWatch watch(this);
     AValidateNodeData(node, text);
-    if (!watch.Gone() && FEditNode == node) ValueChanged(node);  // unless the handler deleted it
+    if (!watch.Gone() && FEditNode == node) ValueCommitted(node);  // unless the handler deleted it
 }
 
 // The editor shows the value last fetched or committed again, all of it selected.
@@ -237,6 +237,17 @@ void TVarnelView::RevertEditor() {
     if (FInplaceEdit->Text() != FEditValue) FInplaceEdit->SetText(FEditValue);
     FInplaceEdit->SetCancelUpdate(false);
     FInplaceEdit->SelectAll();
+}
+
+void TVarnelView::ValueCommitted(TTreeNode* Node) {
+    if (HandleAllocated()) {
+        const TRect row = Node->DisplayRect(false);
+        if (row.Right > row.Left && row.Bottom > row.Top) {
+            const RECT r{row.Left, row.Top, row.Right, row.Bottom};
+            ::InvalidateRect(Handle(), &r, FALSE);
+        }
+    }
+    ValueChanged(Node);
 }
 
 // The bound node, or the subtree it lies in, is being deleted: the editor lets go of it

@@ -300,6 +300,8 @@ private:
     void BindEditor();
     void PlaceEditor();
     void RevertEditor();
+    // A value reached the application: its row is painted anew, clients hear of it.
+    void ValueCommitted(TTreeNode* Node);
     void EditNodeDeleted(TTreeNode* Node);
     void AccessibleNodeDeleted(TTreeNode* Node);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
