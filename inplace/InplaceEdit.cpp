@@ -148,7 +148,9 @@ void TCustomInplaceEdit::DblClickParent() {
 void TCustomInplaceEdit::UpdateContents() {
     String data;
     bool pwd = false;
+    host::TComponentWatch watch(this);
     GetEditData(data, pwd);
+    if (watch.Gone()) return;  // the host's handler destroyed the editor
     // On a window made for the other kind of value this makes a new window (CMRecreateWnd).
     SetPasswordChar(pwd ? L'*' : 0);
     SetText(data);

@@ -42,31 +42,43 @@ bool TCustomInplaceEdit::CaretAtRightEdge() const {
 }
 
 void TCustomInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
+    // Every key handed to the host may end the editor (a handler closing the page): then
+    // nothing more is done, and the key is used up.
+    host::TComponentWatch watch(this);
+    auto forward = [&] {
+        KeydownParent(Key, Shift);
+        if (!watch.Gone()) return true;
+        Key = 0;
+        return false;
+    };
     const bool edges = FOptions.Contains(eosAlwaysShowEditor);
     switch (Key) {
     case VK_TAB:
-        if (!Shift.Contains(host::ssAlt)) KeydownParent(Key, Shift);
+        if (!Shift.Contains(host::ssAlt) && !forward()) return;
         break;
     case VK_RETURN:
     case VK_ESCAPE:
     case VK_PRIOR:
     case VK_NEXT:
     case VK_UP:
-    case VK_DOWN: KeydownParent(Key, Shift); break;
+    case VK_DOWN:
+        if (!forward()) return;
+        break;
     case VK_INSERT:
-        if (Shift.Empty()) KeydownParent(Key, Shift);
-        else if (Shift == TShiftState{host::ssShift} && ReadOnly()) Key = 0;  // Shift+Insert pastes
+        if (Shift.Empty()) {
+            if (!forward()) return;
+        } else if (Shift == TShiftState{host::ssShift} && ReadOnly()) Key = 0;  // Shift+Insert pastes
         break;
     case VK_LEFT:
     case VK_HOME:
-        if (edges && (Shift.Contains(host::ssCtrl) || CaretAtLeftEdge())) KeydownParent(Key, Shift);
+        if (edges && (Shift.Contains(host::ssCtrl) || CaretAtLeftEdge()) && !forward()) return;
         break;
     case VK_RIGHT:
     case VK_END:
-        if (edges && (Shift.Contains(host::ssCtrl) || CaretAtRightEdge())) KeydownParent(Key, Shift);
+        if (edges && (Shift.Contains(host::ssCtrl) || CaretAtRightEdge()) && !forward()) return;
         break;
     case VK_F2:
-        KeydownParent(Key, Shift);
+        if (!forward()) return;
         if (Key == VK_F2) {
             Deselect();
             Key = 0;
@@ -81,7 +93,12 @@ void TCustomInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
 
 void TCustomInplaceEdit::KeyPress(Char& Key) {
     if (Key == 27) FCancelUpdate = true;  // before the host sees it: the host may close the editor
+    host::TComponentWatch watch(this);
     KeyPressParent(Key);
+    if (watch.Gone()) {
+        Key = 0;
+        return;
+    }
     if (Key >= 32 && ReadOnly()) {
         Key = 0;
         RefusalBeep();

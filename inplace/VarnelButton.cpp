@@ -159,7 +159,11 @@ void TVarnelEdit::MouseMove(TShiftState Shift, int X, int Y) {
 void TVarnelEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const bool wasPressed = FPressed;
     StopTracking();
-    if (Button == host::mbLeft && FEditStyle == etsEllipsis && wasPressed) EditButtonClick();
+    if (Button == host::mbLeft && FEditStyle == etsEllipsis && wasPressed) {
+        host::TComponentWatch watch(this);
+        EditButtonClick();
+        if (watch.Gone()) return;
+    }
     TCustomInplaceEdit::MouseUp(Button, Shift, X, Y);
 }
 

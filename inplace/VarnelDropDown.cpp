@@ -121,8 +121,9 @@ void TVarnelEdit::CloseUp(bool Accept) {
     if (ReadOnly()) return;
     const String value = ListValue();  // hiding the list changes nothing of it
     FCancelUpdate = true;
+    host::TComponentWatch watch(this);
     ValidateData(value, FCancelUpdate);
-    SetText(value);
+    if (!watch.Gone()) SetText(value);
 }
 
 // ---- dropping down --------------------------------------------------------------------------------
@@ -134,13 +135,17 @@ void TVarnelEdit::DropDown() {
     list->SetWidth(Width());
     list->SetColor(Color());
     list->Font()->Assign(Font());
+    // The host's handlers may end the editor or refresh it for another style.
+    host::TComponentWatch watch(this);
     const std::vector<String> captions = FillDropList();
+    if (watch.Gone() || FDropList != list) return;
     const int rows = std::min(static_cast<int>(captions.size()), kMaxRows);
     list->SetHeight(list->ItemHeight() * rows + 4);
     // The value the host stores for the cell, not what the editor shows now.
     String value;
     bool pwd = false;
     GetEditData(value, pwd);
+    if (watch.Gone() || FDropList != list) return;
     const int index = PreselectIndex(captions, value);
     list->SetItemIndex(index);
     if (check) check->SetStrValue(value);
@@ -159,7 +164,9 @@ void TVarnelEdit::DropDown() {
 // the editor frees it.
 std::vector<String> TVarnelEdit::FillDropList() {
     OwnedStrings picks(new host::TStringList);
+    host::TComponentWatch watch(this);
     GetPickList(picks.Ref());
+    if (watch.Gone() || !FDropList) return {};
     std::vector<String> captions;
     const TStrings* source = picks.Ref();
     const int n = source ? source->Count() : 0;
@@ -350,9 +357,18 @@ void TVarnelEdit::WndProc(TMessage& Message) {
 void TVarnelEdit::KeyDown(Word& Key, TShiftState Shift) {
     Word clickKey = 0;
     TShiftState clickShift;
+    host::TComponentWatch watch(this);
     GetClickKey(clickKey, clickShift);
+    if (watch.Gone()) {
+        Key = 0;
+        return;
+    }
     if (FEditStyle == etsEllipsis && clickKey != 0 && Key == clickKey && Shift == clickShift) {
         EditButtonClick();
+        if (watch.Gone()) {
+            Key = 0;
+            return;
+        }
         RemovePendingChar(0);
         Key = 0;
         return;

@@ -22,9 +22,26 @@ TVarnelEdit::TVarnelEdit(host::TComponent* AOwner) : TCustomInplaceEdit(AOwner) 
 
 TVarnelEdit::~TVarnelEdit() {
     // Before the base lets its children go, which would leave these pointers dangling.
-    delete std::exchange(FDropList, nullptr);
+    std::vector<host::TCustomListBox*> lists = std::exchange(FRetiredLists, {});
+    if (FDropList) lists.push_back(std::exchange(FDropList, nullptr));
     FActiveList = nullptr;
-    for (host::TCustomListBox* list : std::exchange(FRetiredLists, {})) delete list;
+    for (host::TCustomListBox* list : lists) {
+        auto life = FListLives.find(list);
+        if (life == FListLives.end() || life->second->Depth == 0) {
+            delete list;
+            continue;
+        }
+        // The editor goes inside one of this list's messages (a host's handler reached
+        // from a click in it closed the page): the list is cut off and hidden, and frees
+        // itself when its messages are done.
+        life->second->Orphaned = true;
+        if (list->HandleAllocated())
+            ::SetWindowPos(list->WindowHandle(), nullptr, 0, 0, 0, 0,
+                           SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        list->OnMouseUp = nullptr;
+        RemoveComponent(list);
+        RemoveControl(list);
+    }
 }
 
 String TVarnelEdit::ClassName() const { return L"TVarnelEdit"; }
@@ -33,8 +50,12 @@ String TVarnelEdit::ClassName() const { return L"TVarnelEdit"; }
 
 void TVarnelEdit::UpdateContents() {
     TEditStyle style = etsSimple;
+    // Each answer of the host may end the editor (a handler closing the page).
+    host::TComponentWatch watch(this);
     GetEditstyle(style);
+    if (watch.Gone()) return;
     SetEditStyle(style);
+    if (watch.Gone()) return;
     TCustomInplaceEdit::UpdateContents();
 }
 
@@ -44,7 +65,9 @@ void TVarnelEdit::SetEditStyle(TEditStyle Value) {
     FEditStyle = Value;
     CreateDropList(Value);
     bool readOnly = false;
+    host::TComponentWatch watch(this);
     GetReadOnly(readOnly);
+    if (watch.Gone()) return;
     SetReadOnly(readOnly);
     // The text area follows the button at once, not only at the next move.
     BoundsChanged();
@@ -55,16 +78,20 @@ void TVarnelEdit::SetEditStyle(TEditStyle Value) {
 
 namespace {
 
-// Counts the messages of the editor's lists under way, for as long as one runs.
+// Counts the messages of the editor's lists under way, for as long as one runs; an
+// editor that went meanwhile (Orphaned) is not touched again.
 class ListMessage {
 public:
-    explicit ListMessage(int& Depth) noexcept : FDepth(Depth) { ++FDepth; }
+    ListMessage(int& Depth, const bool& Orphaned) noexcept : FDepth(Depth), FOrphaned(Orphaned) { ++FDepth; }
     ListMessage(const ListMessage&) = delete;
     ListMessage& operator=(const ListMessage&) = delete;
-    ~ListMessage() { --FDepth; }
+    ~ListMessage() {
+        if (!FOrphaned) --FDepth;
+    }
 
 private:
     int& FDepth;
+    const bool& FOrphaned;
 };
 
 }  // namespace
@@ -90,13 +117,26 @@ void TVarnelEdit::CreateDropList(TEditStyle Style) {
     list->SetItemHeight(11);
     if (auto* check = dynamic_cast<TPopupCheckListbox*>(list)) check->SetAllowGrayed(false);
     // Every message of the list is counted, so that the list is never freed inside one.
-    list->WindowProc = [this, list](TMessage& Message) {
+    // The closure goes with the list, so what it needs after the list's own handling is
+    // copied first: the list's life, which tells whether the editor went meanwhile.
+    auto life = std::make_shared<ListLife>();
+    FListLives[list] = life;
+    list->WindowProc = [this, list, life](TMessage& Message) {
+        TVarnelEdit* const editor = this;
+        host::TCustomListBox* const self = list;
+        const std::shared_ptr<ListLife> keep = life;
+        ++keep->Depth;
         {
-            ListMessage running(FListDepth);
-            list->WndProc(Message);
+            ListMessage running(editor->FListDepth, keep->Orphaned);
+            self->WndProc(Message);
         }
-        if (FListDepth == 0 && !FRetiredLists.empty() && HandleAllocated())
-            ::PostMessageW(WindowHandle(), host::CM_RELEASE, 0, 0);
+        --keep->Depth;
+        if (keep->Orphaned) {
+            if (keep->Depth == 0) delete self;
+            return;
+        }
+        if (editor->FListDepth == 0 && !editor->FRetiredLists.empty() && editor->HandleAllocated())
+            ::PostMessageW(editor->WindowHandle(), host::CM_RELEASE, 0, 0);
     };
     FActiveList = list;
 }
@@ -110,7 +150,7 @@ void TVarnelEdit::ReleaseDropList() {
     FListVisible = false;
     if (!list) return;
     if (FListDepth == 0) {
-        delete list;
+        DeleteList(list);
         return;
     }
     if (list->HandleAllocated())
@@ -125,7 +165,12 @@ void TVarnelEdit::FreeRetiredLists() {
     if (FListDepth != 0) return;
     std::vector<host::TCustomListBox*> lists = std::move(FRetiredLists);
     FRetiredLists.clear();
-    for (host::TCustomListBox* list : lists) delete list;
+    for (host::TCustomListBox* list : lists) DeleteList(list);
+}
+
+void TVarnelEdit::DeleteList(host::TCustomListBox* List) {
+    FListLives.erase(List);
+    delete List;
 }
 
 void TVarnelEdit::CMRelease(TMessage&) { FreeRetiredLists(); }
@@ -162,8 +207,9 @@ void TVarnelEdit::WMKillFocus(TMessage& Message) {
     CloseUp(false);
     if (hostWindow && next == hostWindow) {
         if (Options().Contains(eosAlwaysShowEditor)) {
+            host::TComponentWatch watch(this);
             UpdateEdit();
-            UpdateData();
+            if (!watch.Gone()) UpdateData();
         }
     } else {
         HideEditor();

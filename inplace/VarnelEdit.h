@@ -20,6 +20,8 @@
 #include "inplace/InplaceEdit.h"
 #include "inplace/PopupListOwner.h"
 
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace varnel {
@@ -128,6 +130,7 @@ private:
     // Makes the list of a list style; frees (or retires) the current one.
     void CreateDropList(TEditStyle Style);
     void ReleaseDropList();
+    void DeleteList(host::TCustomListBox* List);
     void FreeRetiredLists();
     // The host's pick list copied into the list; answers the captions copied.
     std::vector<String> FillDropList();
@@ -148,6 +151,12 @@ private:
     bool FTracking = false;
     bool FPressed = false;
     int FListDepth = 0;                              // messages of a list under way
+    // Per list: its messages under way, and whether the editor went inside one of them.
+    struct ListLife {
+        int Depth = 0;
+        bool Orphaned = false;
+    };
+    std::unordered_map<host::TCustomListBox*, std::shared_ptr<ListLife>> FListLives;
     std::vector<host::TCustomListBox*> FRetiredLists;  // replaced inside their messages
 };
 

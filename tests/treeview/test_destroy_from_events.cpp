@@ -6,6 +6,7 @@
 #include "FreedMemory.h"
 #include "Support.h"
 #include "TreeText.h"
+#include "inplace/VarnelEdit.h"
 #include "treeview/VarnelView.h"
 
 #include "host/StdCtrls.h"
@@ -72,6 +73,15 @@ struct Scene {
         ::InvalidateRect(Window, nullptr, TRUE);
         ::UpdateWindow(Window);
     }
+    // Selects the row and opens the editor on it with F2; answers the editor's window.
+    HWND Edit(const wchar_t* name) const {
+        View->SetSelected(N(name));
+        View->SetFocus();
+        vtest::PumpMessages();
+        vtest::PressKey(VK_F2, Window);
+        vtest::PumpMessages();
+        return View && View->InplaceEditor() ? View->InplaceEditor()->Handle() : nullptr;
+    }
     // The application toggles the state of the row a click lands on.
     void ToggleOnClick() const {
         TVarnelView* view = View;
@@ -134,6 +144,83 @@ const Case kCases[] = {
          };
      },
      [](Scene& s) { s.Click(s.On(L"B")); }},
+    {"OnIsReadOnlyNode, F2",
+     [](Scene& s, auto& kill) { s.View->OnIsReadOnlyNode = [&kill](TTreeNode*, bool&) { kill(); }; },
+     [](Scene& s) { s.Edit(L"B"); }},
+    {"OnGetEditStyle, the editor binding its row",
+     [](Scene& s, auto& kill) { s.View->OnGetEditStyle = [&kill](TTreeNode*, TEditStyle&) { kill(); }; },
+     [](Scene& s) { s.Edit(L"B"); }},
+    {"OnValidateNodeData, Enter in the editor",
+     [](Scene& s, auto& kill) { s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); }; },
+     [](Scene& s) {
+         const HWND editor = s.Edit(L"B");
+         vtest::TypeChar(L'x', editor);
+         vtest::PressKey(VK_RETURN, editor);
+     }},
+    {"OnValidateNodeData, Down in the editor",
+     [](Scene& s, auto& kill) { s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); }; },
+     [](Scene& s) {
+         const HWND editor = s.Edit(L"A");
+         vtest::TypeChar(L'x', editor);
+         vtest::PressKey(VK_DOWN, editor);
+     }},
+    {"OnKeyDown, a key the editor hands on",
+     [](Scene& s, auto& kill) {
+         s.View->OnKeyDown = [&kill](host::TObject*, host::Word& key, host::TShiftState) {
+             if (key == VK_DOWN) kill();
+         };
+     },
+     [](Scene& s) { vtest::PressKey(VK_DOWN, s.Edit(L"A")); }},
+    {"OnKeyPress, a character typed in the editor",
+     [](Scene& s, auto& kill) {
+         s.View->OnKeyPress = [&kill](host::TObject*, host::Char& key) {
+             if (key == L'q') kill();
+         };
+     },
+     [](Scene& s) { vtest::TypeChar(L'q', s.Edit(L"A")); }},
+    {"OnEditButtonClick, the click key in an ellipsis editor",
+     [](Scene& s, auto& kill) {
+         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsEllipsis; };
+         s.View->OnEditButtonClick = [&kill](TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { vtest::PressKey(VK_F2, s.Edit(L"A")); }},
+    {"OnGetPicklist, the list dropped down",
+     [](Scene& s, auto& kill) {
+         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsPickList; };
+         s.View->OnGetPicklist = [&kill](TTreeNode*, host::TStrings*&) { kill(); };
+     },
+     [](Scene& s) {
+         const HWND editor = s.Edit(L"A");
+         ::PostMessageW(editor, WM_SYSKEYDOWN, VK_DOWN, vtest::KeyLParam(VK_DOWN, false, true));
+         ::PostMessageW(editor, WM_SYSKEYUP, VK_DOWN, vtest::KeyLParam(VK_DOWN, true, true));
+     }},
+    {"OnValidateNodeData, a click on a caption of the dropped-down list",
+     [](Scene& s, auto& kill) {
+         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsPickList; };
+         s.View->OnGetPicklist = [](TTreeNode*, host::TStrings*& list) {
+             for (const wchar_t* c : {L"one", L"two", L"three"}) list->Add(c);
+         };
+         s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); };
+     },
+     [](Scene& s) {
+         s.Edit(L"A");
+         TVarnelEdit* editor = s.View->InplaceEditor();
+         editor->DropDown();
+         const HWND list = editor->ActiveList()->Handle();
+         RECT item{};
+         ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&item));
+         const LPARAM at = vtest::PointLParam(item.left + 4, (item.top + item.bottom) / 2);
+         ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+         ::SendMessageW(list, WM_LBUTTONUP, 0, at);
+     }},
+    {"OnStateChanging, Insert",
+     [](Scene& s, auto& kill) { s.View->OnStateChanging = [&kill](TTreeNode*, bool&) { kill(); }; },
+     [](Scene& s) {
+         s.View->SetSelected(s.N(L"A"));
+         s.View->SetFocus();
+         vtest::PumpMessages();
+         vtest::PressKey(VK_INSERT, s.Window);
+     }},
     {"OnMouseDown",
      [](Scene& s, auto& kill) {
          s.View->OnMouseDown = [&kill](host::TObject*, host::TMouseButton, host::TShiftState, int, int) { kill(); };
