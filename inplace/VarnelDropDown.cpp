@@ -109,6 +109,10 @@ void TVarnelEdit::CloseUp(bool Accept) {
             ::SetWindowPos(FActiveList->WindowHandle(), nullptr, 0, 0, 0, 0,
                            SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
         FListVisible = false;
+        if (FAccessibility && HandleAllocated()) {
+            TEditorAccessibility::Raise(EVENT_OBJECT_STATECHANGE, WindowHandle(), CHILDID_SELF);
+            if (::GetFocus() == WindowHandle()) TEditorAccessibility::Raise(EVENT_OBJECT_FOCUS, WindowHandle(), CHILDID_SELF);
+        }
     }
     Invalidate();
     // A list style takes a value only from a list that was down; the plain and ellipsis
@@ -157,6 +161,10 @@ void TVarnelEdit::DropDown() {
     FListVisible = true;
     Invalidate();
     ::SetFocus(Handle());
+    if (FAccessibility) {
+        TEditorAccessibility::Raise(EVENT_OBJECT_STATECHANGE, WindowHandle(), CHILDID_SELF);
+        RaiseListItem(EVENT_OBJECT_FOCUS);
+    }
 }
 
 // A fresh list goes to the host, which fills it or puts one of its own in its place;
@@ -332,7 +340,12 @@ void TVarnelEdit::WndProc(TMessage& Message) {
                 return;
             }
             if (FListVisible && FActiveList) {
+                const int before = FDropList ? FDropList->ItemIndex() : -1;
                 ::SendMessageW(FActiveList->Handle(), Message.Msg, Message.WParam, Message.LParam);
+                if (FDropList && FDropList->ItemIndex() != before) {
+                    RaiseListItem(EVENT_OBJECT_SELECTION);
+                    RaiseListItem(EVENT_OBJECT_FOCUS);
+                }
                 DoDropDownKeys(key, shift);
                 return;
             }

@@ -21,6 +21,7 @@ TVarnelEdit::TVarnelEdit(host::TComponent* AOwner) : TCustomInplaceEdit(AOwner) 
 }
 
 TVarnelEdit::~TVarnelEdit() {
+    FAccessibility.reset();  // cuts off what clients hold, while the editor is whole
     // Before the base lets its children go, which would leave these pointers dangling.
     std::vector<host::TCustomListBox*> lists = std::exchange(FRetiredLists, {});
     if (FDropList) lists.push_back(std::exchange(FDropList, nullptr));
@@ -82,15 +83,18 @@ namespace {
 // editor that went meanwhile (Orphaned) is not touched again.
 class ListMessage {
 public:
-    ListMessage(int& Depth, const bool& Orphaned) noexcept : FDepth(Depth), FOrphaned(Orphaned) { ++FDepth; }
+    // Depth: the editor's count, nullptr when the editor went already.
+    ListMessage(int* Depth, const bool& Orphaned) noexcept : FDepth(Depth), FOrphaned(Orphaned) {
+        if (FDepth) ++*FDepth;
+    }
     ListMessage(const ListMessage&) = delete;
     ListMessage& operator=(const ListMessage&) = delete;
     ~ListMessage() {
-        if (!FOrphaned) --FDepth;
+        if (FDepth && !FOrphaned) --*FDepth;
     }
 
 private:
-    int& FDepth;
+    int* FDepth;
     const bool& FOrphaned;
 };
 
@@ -126,9 +130,12 @@ void TVarnelEdit::CreateDropList(TEditStyle Style) {
         host::TCustomListBox* const self = list;
         const std::shared_ptr<ListLife> keep = life;
         ++keep->Depth;
-        {
-            ListMessage running(editor->FListDepth, keep->Orphaned);
+        if (keep->Orphaned) {
             self->WndProc(Message);
+        } else {
+            ListMessage running(&editor->FListDepth, keep->Orphaned);
+            if (Message.Msg == WM_DESTROY && editor->FAccessibility) editor->FAccessibility->ListGone(self);
+            if (Message.Msg != WM_GETOBJECT || !editor->AnswerListObject(self, Message)) self->WndProc(Message);
         }
         --keep->Depth;
         if (keep->Orphaned) {
@@ -158,6 +165,7 @@ void TVarnelEdit::ReleaseDropList() {
                        SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     list->OnMouseUp = nullptr;
     RemoveComponent(list);
+    if (FAccessibility) FAccessibility->ListGone(list);
     FRetiredLists.push_back(list);
 }
 
@@ -169,6 +177,7 @@ void TVarnelEdit::FreeRetiredLists() {
 }
 
 void TVarnelEdit::DeleteList(host::TCustomListBox* List) {
+    if (FAccessibility) FAccessibility->ListGone(List);
     FListLives.erase(List);
     delete List;
 }
@@ -186,6 +195,9 @@ void TVarnelEdit::Dispatch(TMessage& Message) {
     case WM_PAINT: WMPaint(Message); break;
     case WM_SETCURSOR: WMSetCursor(Message); break;
     case host::CM_RELEASE: CMRelease(Message); break;
+    case WM_GETOBJECT: WMGetObject(Message); break;
+    case WM_DESTROY: WMDestroy(Message); break;
+    case CM_EDITORACCESSIBLEACTION: CMEditorAccessibleAction(Message); break;
     default: TCustomInplaceEdit::Dispatch(Message); break;
     }
 }
@@ -248,6 +260,60 @@ void TVarnelEdit::CancelMode(TObject* Sender) {
 void TVarnelEdit::WMCancelMode(TMessage& Message) {
     StopTracking();
     TCustomInplaceEdit::Dispatch(Message);
+}
+
+// ---- accessibility ------------------------------------------------------------------------------
+
+void TVarnelEdit::WMGetObject(TMessage& Message) {
+    if (static_cast<LONG>(static_cast<DWORD>(Message.LParam)) == OBJID_CLIENT) {
+        if (!FAccessibility) FAccessibility = std::make_unique<TEditorAccessibility>(this);
+        if (const LRESULT answer = FAccessibility->AnswerEditor(Message.WParam)) {
+            Message.Result = answer;
+            return;
+        }
+    }
+    // Other objects, and the client area where the object cannot be handed out (no COM on
+    // this thread): the platform's answer.
+    TCustomInplaceEdit::Dispatch(Message);
+}
+
+bool TVarnelEdit::AnswerListObject(host::TCustomListBox* List, TMessage& Message) {
+    if (static_cast<LONG>(static_cast<DWORD>(Message.LParam)) != OBJID_CLIENT) return false;
+    if (!FAccessibility) FAccessibility = std::make_unique<TEditorAccessibility>(this);
+    Message.Result = FAccessibility->AnswerList(List, Message.WParam);
+    return Message.Result != 0;
+}
+
+void TVarnelEdit::WMDestroy(TMessage& Message) {
+    if (FAccessibility) FAccessibility->EditorWindowGone();
+    TCustomInplaceEdit::Dispatch(Message);
+}
+
+void TVarnelEdit::CMEditorAccessibleAction(TMessage& Message) {
+    if (FAccessibility) FAccessibility->Action(Message.WParam, Message.LParam);
+}
+
+void TVarnelEdit::SetAccessibleName(const String& Name) {
+    if (Name == FAccessibleName) return;
+    FAccessibleName = Name;
+    if (FAccessibility && HandleAllocated())
+        TEditorAccessibility::Raise(EVENT_OBJECT_NAMECHANGE, WindowHandle(), CHILDID_SELF);
+}
+
+void TVarnelEdit::SetEditText(const String& Value) {
+    SetText(Value);
+    if (FEditStyle == etsCheckList) RaiseListItem(EVENT_OBJECT_STATECHANGE);
+}
+
+void TVarnelEdit::ListChecksChanged() {
+    auto* check = dynamic_cast<TPopupCheckListbox*>(FDropList);
+    if (check && !ReadOnly()) SetEditText(check->GetStrValue());
+}
+
+void TVarnelEdit::RaiseListItem(DWORD Event) {
+    if (!FAccessibility || !FDropList || !FDropList->HandleAllocated()) return;
+    const int index = FDropList->ItemIndex();
+    if (index >= 0) TEditorAccessibility::Raise(Event, FDropList->WindowHandle(), index + 1);
 }
 
 }  // namespace varnel

@@ -17,6 +17,7 @@
 // another cell) is hidden and cut off from the editor at once, and freed when its
 // messages are done.
 
+#include "inplace/EditorAccessibility.h"
 #include "inplace/InplaceEdit.h"
 #include "inplace/PopupListOwner.h"
 
@@ -91,7 +92,18 @@ public:
 
     // What the lists see of the editor.
     String EditText() const override { return Text(); }
-    void SetEditText(const String& Value) override { SetText(Value); }
+    void SetEditText(const String& Value) override;
+
+    // ---- accessibility ----
+    // The name accessibility clients read for the editor and its list: the host sets its
+    // row's caption as it binds the editor. A new name is announced.
+    const String& AccessibleName() const { return FAccessibleName; }
+    void SetAccessibleName(const String& Name);
+    // What a click on the ellipsis button does: the host hears of it.
+    void PressButton() { EditButtonClick(); }
+    // The check list's checks were changed other than by its own keys and clicks: the text
+    // follows them.
+    void ListChecksChanged();
     bool EditReadOnly() const override { return ReadOnly(); }
 
     void WndProc(TMessage& Message) override;
@@ -116,6 +128,9 @@ protected:
     void WMPaint(TMessage& Message);
     void WMSetCursor(TMessage& Message);
     void CMRelease(TMessage& Message);
+    void WMGetObject(TMessage& Message);
+    void WMDestroy(TMessage& Message);
+    void CMEditorAccessibleAction(TMessage& Message);
 
 private:
     bool HasList() const { return FEditStyle == etsPickList || FEditStyle == etsCheckList; }
@@ -157,6 +172,12 @@ private:
         bool Orphaned = false;
     };
     std::unordered_map<host::TCustomListBox*, std::shared_ptr<ListLife>> FListLives;
+    // The list's answer to an accessibility client's WM_GETOBJECT; false: not answered.
+    bool AnswerListObject(host::TCustomListBox* List, TMessage& Message);
+    // Tells clients that the list's current item changed (selection, or its check).
+    void RaiseListItem(DWORD Event);
+    std::unique_ptr<TEditorAccessibility> FAccessibility;  // made when a client first asks
+    String FAccessibleName;
     std::vector<host::TCustomListBox*> FRetiredLists;  // replaced inside their messages
 };
 

@@ -180,6 +180,7 @@ void TVarnelView::aUpdateEdit() {
 void TVarnelView::BindEditor() {
     FEditNode = Selected();
     FEditValue.clear();
+    FInplaceEdit->SetAccessibleName(FEditNode->Text());
     host::TComponentWatch watch(this);
     FInplaceEdit->UpdateContents();  // style, read-only state and the value, in this order
     if (watch.Gone() || !FEditNode) return;  // a handler destroyed the control or deleted the node

@@ -5,6 +5,7 @@
 
 #include "FormFixture.h"
 #include "TreeText.h"
+#include "inplace/VarnelEdit.h"
 #include "treeview/Accessibility.h"
 #include "treeview/VarnelView.h"
 
@@ -14,6 +15,7 @@
 #include <ole2.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -227,7 +229,7 @@ protected:
 private:
     static void CALLBACK Hook(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD, DWORD) {
         Accessibility* self = Current;
-        if (!self || !self->FView || hwnd != self->FView->WindowHandle() || idObject != OBJID_CLIENT) return;
+        if (!self || !self->FView || idObject != OBJID_CLIENT) return;
         static const std::map<DWORD, const char*> kinds = {
             {EVENT_OBJECT_FOCUS, "focus"},          {EVENT_OBJECT_SELECTION, "selection"},
             {EVENT_OBJECT_STATECHANGE, "state"},    {EVENT_OBJECT_NAMECHANGE, "name"},
@@ -237,6 +239,21 @@ private:
         const auto kind = kinds.find(event);
         if (kind == kinds.end()) return;
         std::string entry = kind->second;
+        // The editor's events by the editor's and its list's window: "editor focus",
+        // "list state #3" (the item's child id). The edit window's own value events are
+        // left out: they come from the platform's edit control as the text changes.
+        if (TVarnelEdit* editor = self->FView->InplaceEditor(); editor && hwnd != self->FView->WindowHandle()) {
+            host::TCustomListBox* list = editor->DropList();
+            const bool isEditor = editor->HandleAllocated() && hwnd == editor->WindowHandle();
+            const bool isList = list && list->HandleAllocated() && hwnd == list->WindowHandle();
+            if (!isEditor && !isList) return;
+            if (isEditor && event == EVENT_OBJECT_VALUECHANGE) return;
+            entry = (isEditor ? "editor " : "list ") + entry;
+            if (idChild != CHILDID_SELF) entry += " #" + std::to_string(idChild);
+            self->FEvents.push_back(entry);
+            return;
+        }
+        if (hwnd != self->FView->WindowHandle()) return;
         if (idChild != CHILDID_SELF) {
             // Named as the client reads the node now; a node that went by the caption it
             // had when it was met. An id the object never gave out is not the control's:
@@ -795,4 +812,246 @@ TEST_F(Accessibility, HandlerFailureInAClientsCall) {
     ASSERT_EQ(caught.Count(), 1u);
     EXPECT_EQ(caught.Exceptions()[0].Message, "no value today");
     EXPECT_EQ(caught.Exceptions()[0].Sender, Control());
+}
+
+// ---- the editor --------------------------------------------------------------------------------
+
+namespace {
+
+// The accessible object of a window's client area, as a client gets it.
+::testing::AssertionResult ObjectOf(HWND window, Com<IAccessible>& out) {
+    const HRESULT hr =
+        AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(out.Out()));
+    if (hr == S_OK && out) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no object: " << Hex(hr);
+}
+
+std::string NameOf(IAccessible* a, LONG id) {
+    BSTR b = nullptr;
+    const HRESULT hr = a->get_accName(Child(id), &b);
+    return Answer(hr, b);
+}
+std::string ValueOf(IAccessible* a, LONG id) {
+    BSTR b = nullptr;
+    const HRESULT hr = a->get_accValue(Child(id), &b);
+    return Answer(hr, b);
+}
+std::string ActionOf(IAccessible* a, LONG id) {
+    BSTR b = nullptr;
+    const HRESULT hr = a->get_accDefaultAction(Child(id), &b);
+    return Answer(hr, b);
+}
+LONG RoleOf(IAccessible* a, LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    a->get_accRole(Child(id), &v);
+    return V_VT(&v) == VT_I4 ? V_I4(&v) : -1;
+}
+LONG StateOf(IAccessible* a, LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    a->get_accState(Child(id), &v);
+    return V_VT(&v) == VT_I4 ? V_I4(&v) : -1;
+}
+
+// The inspector's kinds of value, each row edited in its own style.
+class EditorAccessibility : public Accessibility {
+protected:
+    void SetUp() override {
+        Accessibility::SetUp();
+        if (HasFatalFailure()) return;
+        Control()->SetBounds(10, 10, 300, 200);
+        Build(L"Caption:0 Secret:0 Font:0 Colour:0 Anchors:0");
+        values[N(L"Caption")] = {L"Inspector", false};
+        values[N(L"Secret")] = {L"hunter2", true};
+        values[N(L"Font")] = {L"(TFont)", false};
+        values[N(L"Colour")] = {L"clRed", false};
+        values[N(L"Anchors")] = {L"akLeft,akTop", false};
+        Control()->OnGetEditStyle = [this](TTreeNode* n, TEditStyle& style) {
+            if (n == N(L"Font")) style = etsEllipsis;
+            if (n == N(L"Colour")) style = etsPickList;
+            if (n == N(L"Anchors")) style = etsCheckList;
+        };
+        Control()->OnGetPicklist = [this](TTreeNode* n, host::TStrings*& list) {
+            if (n == N(L"Colour"))
+                for (const wchar_t* c : {L"clBlack", L"clRed", L"clBlue"}) list->Add(c);
+            if (n == N(L"Anchors"))
+                for (const wchar_t* c : {L"akLeft", L"akTop", L"akRight", L"akBottom"}) list->Add(c);
+        };
+        Control()->OnValidateNodeData = [this](TTreeNode* n, const String& data) {
+            values[n].first = data;
+            commits.push_back(host::ToUtf8(n->Text() + L" " + data));
+        };
+        Control()->OnEditButtonClick = [this](TTreeNode* n) { commits.push_back("button " + host::ToUtf8(n->Text())); };
+    }
+
+    // Opens the editor on the row with F2 and hands its accessible object out.
+    ::testing::AssertionResult Open(const wchar_t* row, Com<IAccessible>& editor) {
+        Control()->SetSelected(N(row));
+        Control()->SetFocus();
+        vtest::PumpMessages();
+        vtest::PressKey(VK_F2);
+        TVarnelEdit* e = Control()->InplaceEditor();
+        if (!e || !e->Visible()) return ::testing::AssertionFailure() << "the editor did not open";
+        return ObjectOf(e->Handle(), editor);
+    }
+    // The combo box's list, as its one child.
+    ::testing::AssertionResult ListOf(IAccessible* combo, Com<IAccessible>& list) {
+        Com<IDispatch> child;
+        const HRESULT hr = combo->get_accChild(Child(1), child.Out());
+        if (hr != S_OK || !child) return ::testing::AssertionFailure() << "no list child: " << Hex(hr);
+        child->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(list.Out()));
+        return list ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "the child is no object";
+    }
+
+    std::vector<std::string> commits;
+};
+
+}  // namespace
+
+// While open, the editor is read as the cell it edits: the row's caption, a text or a
+// combo box by its style, the value (a masked one unreadable), and what its default action
+// does.
+TEST_F(EditorAccessibility, TheOpenEditorReadsAsItsRow) {
+    struct Case {
+        const wchar_t* Row;
+        LONG Role;
+        const char* Value;
+        LONG StatesIn, StatesOut;
+        const char* Action;
+        LONG Children;
+    } cases[] = {
+        {L"Caption", ROLE_SYSTEM_TEXT, "Inspector", STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE,
+         STATE_SYSTEM_PROTECTED | STATE_SYSTEM_HASPOPUP, "<none>", 0},
+        {L"Secret", ROLE_SYSTEM_TEXT, "<denied>", STATE_SYSTEM_PROTECTED | STATE_SYSTEM_FOCUSED, 0, "<none>", 0},
+        {L"Font", ROLE_SYSTEM_TEXT, "(TFont)", STATE_SYSTEM_FOCUSED, STATE_SYSTEM_HASPOPUP, "Press", 0},
+        {L"Colour", ROLE_SYSTEM_COMBOBOX, "clRed", STATE_SYSTEM_HASPOPUP | STATE_SYSTEM_COLLAPSED,
+         STATE_SYSTEM_EXPANDED, "Open", 1},
+        {L"Anchors", ROLE_SYSTEM_COMBOBOX, "akLeft,akTop", STATE_SYSTEM_HASPOPUP | STATE_SYSTEM_COLLAPSED, 0, "Open", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(host::ToUtf8(c.Row));
+        Com<IAccessible> editor;
+        ASSERT_TRUE(Open(c.Row, editor));
+        EXPECT_EQ(NameOf(editor.Get(), CHILDID_SELF), host::ToUtf8(c.Row));
+        EXPECT_EQ(RoleOf(editor.Get(), CHILDID_SELF), c.Role);
+        EXPECT_EQ(ValueOf(editor.Get(), CHILDID_SELF), c.Value);
+        const LONG state = StateOf(editor.Get(), CHILDID_SELF);
+        EXPECT_EQ(state & c.StatesIn, c.StatesIn) << Hex(state);
+        EXPECT_EQ(state & c.StatesOut, 0) << Hex(state);
+        EXPECT_EQ(ActionOf(editor.Get(), CHILDID_SELF), c.Action);
+        LONG children = -1;
+        EXPECT_EQ(editor->get_accChildCount(&children), S_OK);
+        EXPECT_EQ(children, c.Children);
+        vtest::PressKey(VK_ESCAPE);
+        // A client's copy of a hidden editor's object still answers, as hidden.
+        EXPECT_EQ(StateOf(editor.Get(), CHILDID_SELF) & STATE_SYSTEM_INVISIBLE, STATE_SYSTEM_INVISIBLE);
+    }
+    // The ellipsis button pressed by its default action, from the message loop.
+    Com<IAccessible> editor;
+    ASSERT_TRUE(Open(L"Font", editor));
+    EXPECT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
+    EXPECT_EQ(commits, std::vector<std::string>{}) << "nothing runs inside the client's call";
+    vtest::PumpMessages();
+    EXPECT_EQ(commits, std::vector<std::string>{"button Font"});
+}
+
+// The drop-down list is the combo box's child: its items are the captions, the stored
+// value's item selected, the check list's items with their checks; default actions open
+// the list and choose or check an item as a click would.
+TEST_F(EditorAccessibility, TheListsReadAsTheirCaptions) {
+    Com<IAccessible> editor;
+    ASSERT_TRUE(Open(L"Colour", editor));
+    ASSERT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
+    vtest::PumpMessages();
+    TVarnelEdit* e = Control()->InplaceEditor();
+    ASSERT_TRUE(e->ListVisible());
+    EXPECT_EQ(StateOf(editor.Get(), CHILDID_SELF) & STATE_SYSTEM_EXPANDED, STATE_SYSTEM_EXPANDED);
+    EXPECT_EQ(ActionOf(editor.Get(), CHILDID_SELF), "Close");
+    Com<IAccessible> list;
+    ASSERT_TRUE(ListOf(editor.Get(), list));
+    EXPECT_EQ(RoleOf(list.Get(), CHILDID_SELF), ROLE_SYSTEM_LIST);
+    LONG count = 0;
+    EXPECT_EQ(list->get_accChildCount(&count), S_OK);
+    ASSERT_EQ(count, 3);
+    const char* captions[] = {"clBlack", "clRed", "clBlue"};
+    for (LONG id = 1; id <= 3; ++id) {
+        SCOPED_TRACE(captions[id - 1]);
+        EXPECT_EQ(NameOf(list.Get(), id), captions[id - 1]);
+        EXPECT_EQ(RoleOf(list.Get(), id), ROLE_SYSTEM_LISTITEM);
+        const LONG selected = STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED;
+        EXPECT_EQ(StateOf(list.Get(), id) & selected, id == 2 ? selected : 0);
+        EXPECT_EQ(ActionOf(list.Get(), id), "Choose");
+    }
+    // The list's parent is the combo box.
+    Com<IDispatch> parent;
+    ASSERT_EQ(list->get_accParent(parent.Out()), S_OK);
+    Com<IAccessible> parentObject;
+    parent->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(parentObject.Out()));
+    ASSERT_TRUE(parentObject);
+    EXPECT_EQ(RoleOf(parentObject.Get(), CHILDID_SELF), ROLE_SYSTEM_COMBOBOX);
+    // Choosing an item: the value goes to the application at once.
+    Events();
+    EXPECT_EQ(list->accDoDefaultAction(Child(3)), S_OK);
+    vtest::PumpMessages();
+    EXPECT_FALSE(e->ListVisible());
+    EXPECT_EQ(commits, std::vector<std::string>{"Colour clBlue"});
+    EXPECT_EQ(ValueOf(editor.Get(), CHILDID_SELF), "clBlue");
+    vtest::PressKey(VK_ESCAPE);
+
+    // The check list: every caption with its check; checking one is heard and the text
+    // follows.
+    commits.clear();
+    ASSERT_TRUE(Open(L"Anchors", editor));
+    vtest::PressKey(VK_F4);  // no effect: only Alt+Down opens
+    ASSERT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
+    vtest::PumpMessages();
+    ASSERT_TRUE(Control()->InplaceEditor()->ListVisible());
+    ASSERT_TRUE(ListOf(editor.Get(), list));
+    const bool checked[] = {true, true, false, false};
+    for (LONG id = 1; id <= 4; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(StateOf(list.Get(), id) & STATE_SYSTEM_CHECKED, checked[id - 1] ? STATE_SYSTEM_CHECKED : 0);
+        EXPECT_EQ(ActionOf(list.Get(), id), checked[id - 1] ? "Uncheck" : "Check");
+    }
+    Events();
+    EXPECT_EQ(list->accDoDefaultAction(Child(3)), S_OK);
+    EXPECT_TRUE(SameEvents(Events(), {"list state #3"}));
+    EXPECT_EQ(StateOf(list.Get(), 3) & STATE_SYSTEM_CHECKED, STATE_SYSTEM_CHECKED);
+    EXPECT_EQ(ValueOf(editor.Get(), CHILDID_SELF), "akLeft,akTop,akRight");
+    vtest::PressKey(VK_RETURN);  // accepts the list
+    EXPECT_EQ(commits, std::vector<std::string>{"Anchors akLeft,akTop,akRight"});
+}
+
+// What a reader hears as the editor opens, moves through its list, goes to another row
+// and closes: the name of the new row, the list's current item, and the focus back on
+// the row when the editor closes.
+TEST_F(EditorAccessibility, EventsOfTheEditorAndTheFocusBackOnTheRow) {
+    Id("Caption");  // a client reads the control
+    Com<IAccessible> editor;
+    ASSERT_TRUE(Open(L"Colour", editor));
+    const std::vector<std::string> opened = Events();
+    EXPECT_NE(std::find(opened.begin(), opened.end(), "editor focus"), opened.end()) << "the reader follows the focus";
+    // Down the list with the keys typed in the editor.
+    vtest::KeyState alt({VK_MENU});
+    ::PostMessageW(Control()->InplaceEditor()->Handle(), WM_SYSKEYDOWN, VK_DOWN, vtest::KeyLParam(VK_DOWN, false, true));
+    vtest::PumpMessages();
+    EXPECT_TRUE(SameEvents(Events(), {"editor state", "list focus #2"}));
+    vtest::PressKey(VK_DOWN);
+    EXPECT_TRUE(SameEvents(Events(), {"list selection #3", "list focus #3"}));
+    vtest::PressKey(VK_ESCAPE);  // closes the list
+    EXPECT_TRUE(SameEvents(Events(), {"editor state", "editor focus"}));
+    vtest::PressKey(VK_ESCAPE);  // closes the editor
+    const std::vector<std::string> back = Events();
+    EXPECT_FALSE(back.empty());
+    EXPECT_EQ(back.empty() ? "" : back.back(), "focus Colour") << "the focus returns to the row";
+
+    // With the editor following the selection, a new row's name is announced.
+    Control()->SetTreeOptions(Control()->TreeOptions() + totAlwaysShowEditor);
+    ASSERT_TRUE(Open(L"Colour", editor));
+    Events();
+    vtest::PressKey(VK_DOWN);
+    const std::vector<std::string> moved = Events();
+    EXPECT_NE(std::find(moved.begin(), moved.end(), "editor name"), moved.end());
+    EXPECT_EQ(NameOf(editor.Get(), CHILDID_SELF), "Anchors");
 }
