@@ -9,6 +9,8 @@
 // with Up and Down and then Escape leaves nothing behind.
 #include "inplace/VarnelEdit.h"
 
+#include "inplace/EditorAccessibility.h"
+
 #include "inplace/PopupLists.h"
 
 #include <algorithm>

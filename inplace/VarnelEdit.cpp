@@ -5,6 +5,8 @@
 // VarnelDropDown.cpp.
 #include "inplace/VarnelEdit.h"
 
+#include "inplace/EditorAccessibility.h"
+
 #include "inplace/PopupLists.h"
 
 #include "host/Forms.h"

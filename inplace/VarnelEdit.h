@@ -17,7 +17,6 @@
 // another cell) is hidden and cut off from the editor at once, and freed when its
 // messages are done.
 
-#include "inplace/EditorAccessibility.h"
 #include "inplace/InplaceEdit.h"
 #include "inplace/PopupListOwner.h"
 
@@ -30,6 +29,8 @@ namespace varnel {
 using host::TMouseButton;
 using host::TObject;
 using host::TPoint;
+
+class TEditorAccessibility;
 
 class VARNEL_API TVarnelEdit : public TCustomInplaceEdit, public TPopupListOwner {
 public:
