@@ -43,9 +43,15 @@ void TTreeNode::SetText(const String& value) {
         item.pszText = const_cast<wchar_t*>(FText.c_str());
         FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
-    const TSortType sort = TreeView()->FSortType;
-    if (!FDeleting && CoreAttached() && (sort == stText || sort == stBoth)) FOwner->SortRenamed(CoreParent());
-    if (FItemId && !FDeleting) TreeView()->NodeChanged(this, ncText);
+    TCustomTreeView* tree = TreeView();
+    const TSortType sort = tree->FSortType;
+    if (!FDeleting && CoreAttached() && (sort == stText || sort == stBoth)) {
+        // The sort's OnCompare may destroy the tree view (a handler closing the page).
+        TComponentWatch watch(tree);
+        FOwner->SortRenamed(CoreParent());
+        if (watch.Gone()) return;
+    }
+    if (FItemId && !FDeleting) tree->NodeChanged(this, ncText);
 }
 
 // The image indexes reach the native control through TVN_GETDISPINFO when it paints, so

@@ -5,6 +5,12 @@ cmake_minimum_required(VERSION 3.20)
 # CMAKE_PREFIX_PATH=WORK, as several installed flavours and architectures would be found.
 
 set(prefix ${WORK}/${PREFIX_NAME})
+# The gcc runtime unwinds with DWARF-2 in 32-bit builds and with SEH in 64-bit ones.
+if(POINTER_SIZE EQUAL 8)
+  set(gcc_runtime libgcc_s_seh-1)
+else()
+  set(gcc_runtime libgcc_s_dw2-1)
+endif()
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -58,7 +64,7 @@ if(STEP STREQUAL "layout")
 
   set(expected
       bin/host${HOST_FLAVOUR}.dll bin/Varnelpack.dll
-      bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll
+      bin/${gcc_runtime}.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll
       lib/libhost${HOST_FLAVOUR}.dll.a lib/libVarnelpack.dll.a
       lib/cmake/Varnelpack/VarnelpackConfig.cmake lib/cmake/Varnelpack/VarnelpackConfigVersion.cmake
       lib/cmake/Varnelpack/VarnelpackTargets.cmake
@@ -74,21 +80,26 @@ if(STEP STREQUAL "layout")
   file(GLOB_RECURSE stray RELATIVE ${prefix} ${prefix}/*.exe ${prefix}/include/*Internal.h
        ${prefix}/include/package/Module.h ${prefix}/include/treeview/Accessibility.h)
   file(GLOB_RECURSE dlls RELATIVE ${prefix} ${prefix}/*.dll)
-  list(FILTER dlls EXCLUDE REGEX "^bin/(host${HOST_FLAVOUR}|Varnelpack|libgcc_s_dw2-1|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
+  list(FILTER dlls EXCLUDE REGEX "^bin/(host${HOST_FLAVOUR}|Varnelpack|${gcc_runtime}|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
   list(APPEND stray ${dlls})
   if(stray)
     message(FATAL_ERROR "installed but not part of the package: ${stray}")
   endif()
 
   # The application's pointer size | the flavour it asks for | the version it asks for |
-  # the answer. Installed is version 1.0.0 of this build's flavour, 32-bit.
+  # the answer. Installed is version 1.0.0 of this build's flavour and pointer size.
+  if(POINTER_SIZE EQUAL 8)
+    set(other_size 4)
+  else()
+    set(other_size 8)
+  endif()
   set(cases
-      "4|||suitable"
-      "4|${HOST_FLAVOUR}|1.0|suitable"
-      "8|||unsuitable"
-      "4|30||unsuitable"
-      "4||2.0|incompatible"
-      "4||1.1|incompatible")
+      "${POINTER_SIZE}|||suitable"
+      "${POINTER_SIZE}|${HOST_FLAVOUR}|1.0|suitable"
+      "${other_size}|||unsuitable"
+      "${POINTER_SIZE}|30||unsuitable"
+      "${POINTER_SIZE}||2.0|incompatible"
+      "${POINTER_SIZE}||1.1|incompatible")
   foreach(label IN LISTS cases)
     string(REPLACE "|" ";" fields "${label}")
     list(GET fields 0 pointer_size)
