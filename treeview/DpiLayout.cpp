@@ -59,15 +59,17 @@ TBitmap* TVarnelView::GlyphAtDpi(TGlyph Glyph) {
     if (atDpi.Picture && atDpi.Dpi == dpi) return atDpi.Picture.get();
     const int width = host::ScaleToDpi(bitmap->Width(), dpi), height = host::ScaleToDpi(bitmap->Height(), dpi);
     std::unique_ptr<TBitmap> picture;
-    if (atDpi.Own) {
-        // The package's own picture for that DPI, fitted to the size if drawn for another.
+    // The package's own picture drawn for that DPI or the best one to make it from; an
+    // application's picture is taken as drawn for 96 DPI.
+    const int source = atDpi.Own ? GlyphSourceDpi(kGlyphResources[Glyph], dpi) : host::kDefaultDpi;
+    if (source != host::kDefaultDpi) {
         auto drawn = std::make_unique<TBitmap>();
-        if (LoadGlyphForDpi(kGlyphResources[Glyph], dpi, *drawn)) {
-            if (drawn->Width() == width && drawn->Height() == height) picture = std::move(drawn);
-            else picture = ResampleGlyph(drawn.get(), width, height);
-        }
+        LoadGlyphResource(kGlyphResources[Glyph], source, *drawn);
+        if (drawn->Width() == width && drawn->Height() == height) picture = std::move(drawn);
+        else picture = ResampleGlyph(drawn.get(), width, height);
+    } else {
+        picture = ResampleGlyph(bitmap, width, height);
     }
-    if (!picture) picture = ResampleGlyph(bitmap, width, height);
     if (picture->Empty()) return bitmap;
     atDpi.Picture = std::move(picture);
     atDpi.Dpi = dpi;

@@ -4,6 +4,8 @@
 
 #include "package/Module.h"
 
+#include "host/Dpi.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -107,26 +109,28 @@ std::unique_ptr<host::TBitmap> ResampleGlyph(host::TBitmap* Source, int Width, i
     return result;
 }
 
-int LoadGlyphForDpi(const wchar_t* ResourceName, int Dpi, host::TBitmap& Picture) {
-    auto exists = [ResourceName](int dpi) {
-        const String name = String(ResourceName) + L"_" + std::to_wstring(dpi);
-        return ::FindResourceW(PackageInstance, name.c_str(), RT_BITMAP) != nullptr;
-    };
-    int chosen = 0;
-    for (int dpi : kGlyphDpis) {
-        if (dpi >= Dpi && exists(dpi)) {
-            chosen = dpi;
-            break;
-        }
+namespace {
+
+String GlyphResourceName(const wchar_t* ResourceName, int Dpi) { return String(ResourceName) + L"_" + std::to_wstring(Dpi); }
+
+}  // namespace
+
+int GlyphSourceDpi(const wchar_t* ResourceName, int Dpi) {
+    std::vector<int> dpis{host::kDefaultDpi};
+    for (int dpi : kGlyphDpis)
+        if (::FindResourceW(PackageInstance, GlyphResourceName(ResourceName, dpi).c_str(), RT_BITMAP)) dpis.push_back(dpi);
+    int dividing = 0, above = 0, largest = 0;
+    for (int dpi : dpis) {
+        if (dpi == Dpi) return dpi;
+        if (Dpi % dpi == 0) dividing = std::max(dividing, dpi);
+        if (dpi > Dpi && (!above || dpi < above)) above = dpi;
+        largest = std::max(largest, dpi);
     }
-    if (!chosen) {
-        for (int dpi : kGlyphDpis) {
-            if (dpi < Dpi && exists(dpi)) chosen = dpi;
-        }
-    }
-    if (!chosen) return 0;
-    Picture.LoadFromResourceName(PackageInstance, String(ResourceName) + L"_" + std::to_wstring(chosen));
-    return chosen;
+    return dividing ? dividing : above ? above : largest;
+}
+
+void LoadGlyphResource(const wchar_t* ResourceName, int SourceDpi, host::TBitmap& Picture) {
+    Picture.LoadFromResourceName(PackageInstance, GlyphResourceName(ResourceName, SourceDpi));
 }
 
 }  // namespace varnel

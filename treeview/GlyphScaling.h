@@ -17,9 +17,12 @@ namespace varnel {
 // empty target size, gives an empty bitmap.
 VARNEL_API std::unique_ptr<host::TBitmap> ResampleGlyph(host::TBitmap* Source, int Width, int Height);
 
-// The package's bitmap resource drawn for Dpi, where one exists: "NAME_144" for 144 DPI.
-// Answers the DPI it was drawn for (0 for none) and loads it into Picture. Looks for the
-// sizes Dpi or above first (shrinking loses less than growing), else the largest below.
-VARNEL_API int LoadGlyphForDpi(const wchar_t* ResourceName, int Dpi, host::TBitmap& Picture);
+// The DPI of the glyph's best picture to draw it from at Dpi, among its 96-DPI picture and
+// those the package's resources hold for other DPIs ("NAME_144" for 144 DPI): the one
+// drawn for Dpi; else the largest whose DPI divides Dpi (its pixels repeat exactly); else
+// the smallest above Dpi (shrinking loses less than growing); else the largest below.
+VARNEL_API int GlyphSourceDpi(const wchar_t* ResourceName, int Dpi);
+// Loads the package's picture of the glyph drawn for SourceDpi (not 96).
+VARNEL_API void LoadGlyphResource(const wchar_t* ResourceName, int SourceDpi, host::TBitmap& Picture);
 
 }  // namespace varnel
