@@ -442,11 +442,22 @@ TEST_F(ScaledView, ThePopUpListsHeightAtTheDpi) {
 }
 
 // A DPI change heard by the form lays everything out for the new DPI in the same windows:
-// the band, the editor's place, margins and button, and the form's font and rectangle.
+// the band, the glyphs, the editor's place, margins and button, and the form's font and
+// rectangle.
 TEST_F(ScaledView, ADpiChangeLaysTheControlOutAgainInItsWindows) {
     View()->SetWidthOutline(100);
     View()->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsEllipsis; };
     TTreeNode* node = View()->Items()->Add(nullptr, L"Node");
+    TTreeNode* checked = View()->Items()->Add(nullptr, L"Checked");
+    checked->SetStateIndex(NodeState::Checked);
+    // The check box's ink in its cell, inside the row's focus and grid edges.
+    auto glyphInk = [&] {
+        const Capture c = Paint();
+        const TRect row = checked->DisplayRect(false);
+        const int x = S(View()->Indent());
+        return InkBounds(c, TRect{x, row.Top + 2, x + S(View()->Indent()), row.Bottom - 2}, kSilver);
+    };
+    const TRect inkBefore = glyphInk();
     View()->SetSelected(node);
     View()->SetFocus();
     View()->ShowEditor();
@@ -454,7 +465,7 @@ TEST_F(ScaledView, ADpiChangeLaysTheControlOutAgainInItsWindows) {
     TVarnelEdit* editor = View()->InplaceEditor();
     ASSERT_TRUE(editor && editor->Visible());
     const HWND window = Wnd(), editorWindow = editor->Handle();
-    const int old = Dpi(), dpi = old + 48;
+    const int old = Dpi(), dpi = old * 4 / 3;
     const int fontHeight = Form()->Font()->Height();
     RECT suggested{50, 40, 50 + MulDiv(Form()->Width(), dpi, old), 40 + MulDiv(Form()->Height(), dpi, old)};
 
@@ -474,6 +485,10 @@ TEST_F(ScaledView, ADpiChangeLaysTheControlOutAgainInItsWindows) {
     EXPECT_EQ(View()->Font()->Height(), Form()->Font()->Height()) << "the control follows its form's font";
     EXPECT_EQ(Form()->Left(), 50);
     EXPECT_EQ(Form()->Width(), suggested.right - suggested.left);
+    View()->aHideEditor();
+    const TRect inkAfter = glyphInk();
+    EXPECT_NEAR(inkAfter.Right - inkAfter.Left, MulDiv(inkBefore.Right - inkBefore.Left, dpi, old), 1)
+        << Text(inkBefore) << " then " << Text(inkAfter) << ": the glyph grew with the DPI";
 }
 
 // ---- the check list box ---------------------------------------------------------------
