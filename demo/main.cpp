@@ -6,10 +6,17 @@
 //   demo.exe --dropdown-picture FILE
 //                             the same with the colour row's list dropped down
 //   demo.exe --read           shows it, prints what a screen reader reads of it and exits
+//
+// The process draws for each monitor's DPI itself: its manifest (Demo.manifest) says so
+// (per-monitor v2 where the platform has it), and so does a call before the first window
+// where the loader reads no such setting. The control, its glyphs and editors
+// scale to the monitor's DPI, and the form lays itself out at that DPI (Layout), again
+// when it moves to a monitor of another DPI.
 
 #include "Picture.h"
 #include "Reading.h"
 
+#include "host/Dpi.h"
 #include "host/Forms.h"
 #include "host/StdCtrls.h"
 #include "inplace/VarnelEdit.h"
@@ -97,12 +104,10 @@ class TInspectorForm : public TForm {
 public:
     explicit TInspectorForm(TComponent* AOwner, bool flat) : TForm(AOwner) {
         SetCaption(L"Varnelpack property inspector");
-        SetBounds(120, 80, 420, 420);
 
         FView = new TVarnelView(this);
         FView->SetName(L"Inspector");
         FView->SetParent(this);
-        FView->SetBounds(8, 8, 396, 340);
         FView->SetPropText(L"Property");
         FView->SetValuesText(L"Value");
         FView->SetWidthOutline(180);
@@ -148,8 +153,10 @@ public:
 
         FFlatSwitch = new TDemoCheckBox(this);
         FFlatSwitch->SetParent(this);
-        FFlatSwitch->SetBounds(8, 356, 200, 20);
         FFlatSwitch->SetCaption(L"Flat look");
+        // Placed at the DPI of the form's monitor: the system's until it has a window.
+        SetBounds(120, 80, host::ScaleToDpi(420, CurrentDpi()), host::ScaleToDpi(420, CurrentDpi()));
+        Layout(CurrentDpi());
         FFlatSwitch->SetChecked(flat);
         FFlatSwitch->OnToggle = [this](bool on) { FView->SetFlat(on); };
         SetActiveControl(FView);
@@ -164,7 +171,22 @@ public:
         return nullptr;
     }
 
+protected:
+    // On a monitor of another DPI: the platform gave the form its new rectangle, the
+    // controls are placed anew (the control's own lengths follow by themselves).
+    void DpiChanged(int OldDpi, int NewDpi) override {
+        TForm::DpiChanged(OldDpi, NewDpi);
+        Layout(NewDpi);
+    }
+
 private:
+    // The controls' places, given at 96 DPI.
+    void Layout(int dpi) {
+        auto s = [dpi](int v) { return host::ScaleToDpi(v, dpi); };
+        FView->SetBounds(s(8), s(8), s(396), s(340));
+        FFlatSwitch->SetBounds(s(8), s(356), s(200), s(20));
+    }
+
     struct Value {
         String text;
         Kind kind = Kind::Text;
@@ -286,6 +308,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         else if (a == L"--dropdown-picture" && i + 1 < argc) dropDownPicture = argv[++i];
     }
     LocalFree(argv);
+
+    // Before the first window: see the head of this file.
+    host::EnablePerMonitorDpiAwareness();
 
     // Accessibility clients reach the inspector through COM: the control hands its
     // accessible object out only on a thread that has it.

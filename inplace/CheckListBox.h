@@ -31,7 +31,8 @@ using host::TRect;
 // ---- module start-up ------------------------------------------------------------------
 
 // One cell of the system check-box bitmap (OBM_CHECKBOXES: four columns, three rows),
-// measured on the module's first initialisation.
+// measured on the module's first initialisation. The system's bitmap is taken as its
+// 96-DPI picture: each list box draws the box at this size scaled to its own DPI.
 extern VARNEL_API int CheckBoxWidth;
 extern VARNEL_API int CheckBoxHeight;
 
@@ -89,8 +90,9 @@ public:
     bool Flat() const { return FFlat; }
     void SetFlat(bool Value);
 
-    // The width of the check strip in front of every item.
-    int GetCheckWidth() const { return CheckBoxWidth + 2; }
+    // The width of the check strip in front of every item: the check box and two pixels
+    // (at 96 DPI), at the list's DPI.
+    int GetCheckWidth() const { return ScaleValue(CheckBoxWidth) + ScaleValue(2); }
     // The number of records the list box holds now.
     std::size_t WrapperCount() const { return FWrappers.size(); }
 

@@ -95,11 +95,14 @@ void TCheckListBox::DrawItem(int Index, const TRect& Rect, host::TOwnerDrawState
 }
 
 void TCheckListBox::DrawCheck(const TRect& R, TCheckBoxState AState) {
+    // The box at the list's DPI. The flat look's inset and frame below stay one and two
+    // pixels: they cover the platform's edge of the box, which is that wide at any DPI.
+    const int boxWidth = ScaleValue(CheckBoxWidth), boxHeight = ScaleValue(CheckBoxHeight);
     RECT box;
-    box.left = R.Left + (R.Width() - CheckBoxWidth) / 2;
-    box.top = R.Top + (R.Height() - CheckBoxHeight) / 2;
-    box.right = box.left + CheckBoxWidth;
-    box.bottom = box.top + CheckBoxHeight;
+    box.left = R.Left + (R.Width() - boxWidth) / 2;
+    box.top = R.Top + (R.Height() - boxHeight) / 2;
+    box.right = box.left + boxWidth;
+    box.bottom = box.top + boxHeight;
     const UINT flags = CheckFlags(AState);
     host::TCanvas* canvas = Canvas();
     HDC dc = canvas->Handle();

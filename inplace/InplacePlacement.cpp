@@ -53,7 +53,8 @@ void TCustomInplaceEdit::Invalidate() {
 
 void TCustomInplaceEdit::BoundsChanged() {
     if (!HandleAllocated()) return;
-    RECT r{2, 2, Width() - 2, Height()};
+    const int margin = ScaleValue(2);  // 2 pixels at 96 DPI
+    RECT r{margin, margin, Width() - margin, Height()};
     ::SendMessageW(WindowHandle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
     ::SendMessageW(WindowHandle(), EM_SCROLLCARET, 0, 0);
 }

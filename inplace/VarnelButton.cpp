@@ -40,12 +40,14 @@ TRect TVarnelEdit::ButtonRect() const { return TRect{Width() - FButtonWidth, 0, 
 bool TVarnelEdit::OverButton(TPoint P) const { return host::PtInRect(ButtonRect(), P); }
 
 TRect TVarnelEdit::TextArea() const {
-    TRect r{2, 2, Width() - 2, Height()};
+    const int margin = ScaleValue(2);  // 2 pixels at 96 DPI
+    TRect r{margin, margin, Width() - margin, Height()};
     if (FEditStyle != etsSimple) r.Right -= FButtonWidth;
     return r;
 }
 
 void TVarnelEdit::BoundsChanged() {
+    UpdateButtonWidth();
     if (!HandleAllocated()) return;
     RECT r = ToRECT(TextArea());
     ::SendMessageW(WindowHandle(), EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&r));
@@ -53,6 +55,15 @@ void TVarnelEdit::BoundsChanged() {
 #if HOST_FLAVOUR >= 40
     if (host::SysLocale.FarEast) PlaceComposition(r);
 #endif
+}
+
+// The scroll bar's width at the editor's DPI, as the system has it for that DPI.
+void TVarnelEdit::UpdateButtonWidth() { FButtonWidth = host::SystemMetricForDpi(SM_CXVSCROLL, CurrentDpi()); }
+
+void TVarnelEdit::DpiChanged(int OldDpi, int NewDpi) {
+    TCustomInplaceEdit::DpiChanged(OldDpi, NewDpi);
+    BoundsChanged();
+    if (HandleAllocated()) ::InvalidateRect(WindowHandle(), nullptr, TRUE);
 }
 
 // ---- painting ---------------------------------------------------------------------------------

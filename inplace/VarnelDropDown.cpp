@@ -146,7 +146,7 @@ void TVarnelEdit::DropDown() {
     const std::vector<String> captions = FillDropList();
     if (watch.Gone() || FDropList != list) return;
     const int rows = std::min(static_cast<int>(captions.size()), kMaxRows);
-    list->SetHeight(list->ItemHeight() * rows + 4);
+    list->SetHeight(list->ItemHeight() * rows + list->ScaleValue(4));  // 4 pixels at 96 DPI
     // The value the host stores for the cell, not what the editor shows now.
     String value;
     bool pwd = false;

@@ -120,7 +120,7 @@ void TVarnelEdit::CreateDropList(TEditStyle Style) {
         ListMouseUp(Sender, Button, Shift, X, Y);
     };
     list->SetIntegralHeight(true);
-    list->SetItemHeight(11);
+    list->SetItemHeight(ScaleValue(11));  // 11 pixels at 96 DPI
     if (auto* check = dynamic_cast<TPopupCheckListbox*>(list)) check->SetAllowGrayed(false);
     // Every message of the list is counted, so that the list is never freed inside one.
     // The closure goes with the list, so what it needs after the list's own handling is

@@ -113,6 +113,8 @@ public:
 
 protected:
     void PaintWindow(HDC DC) override;
+    // The button strip and the text area at the new DPI.
+    void DpiChanged(int OldDpi, int NewDpi) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -141,6 +143,8 @@ private:
     // one, or (Expected not 0) only when it is that character.
     void RemovePendingChar(Char Expected);
     void PaintEllipsis(HDC DC, const RECT& R) const;
+    // FButtonWidth for the editor's DPI.
+    void UpdateButtonWidth();
     // On a Far-East system: the input method's composition window at the text area.
     void PlaceComposition(const RECT& Area);
     // Makes the list of a list style; frees (or retires) the current one.

@@ -190,8 +190,9 @@ void TVarnelView::BindEditor() {
 
 void TVarnelView::PlaceEditor() {
     TRect R = FEditNode->DisplayRect(false);
-    R.Left = FWidthOutline + 2;
-    R.Right -= 2;
+    const int margin = ScaleValue(2);
+    R.Left = WidthOutlineAtDpi() + margin;
+    R.Right -= margin;
     if (R.Right <= R.Left || R.Bottom <= R.Top) R = TRect{};
     FInplaceEdit->Move(R);
 }

@@ -15,11 +15,12 @@ namespace {
 // DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, left-aligned.
 constexpr UINT kCaptionFormat = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
 
-// One header cell: button face, a raised edge, and the caption 2 pixels in from the left.
-void PaintHeaderCell(HDC dc, RECT cell, HBRUSH face, String& caption) {
+// One header cell: button face, a raised edge, and the caption Margin pixels in from the
+// left (2 at 96 DPI).
+void PaintHeaderCell(HDC dc, RECT cell, HBRUSH face, String& caption, int Margin) {
     ::FillRect(dc, &cell, face);
     ::DrawEdge(dc, &cell, EDGE_RAISED, BF_RECT);
-    ::OffsetRect(&cell, 2, 0);
+    ::OffsetRect(&cell, Margin, 0);
     // Without DT_MODIFYSTRING the text is only read.
     ::DrawTextExW(dc, caption.data(), static_cast<int>(caption.size()), &cell, kCaptionFormat, nullptr);
 }
@@ -64,9 +65,10 @@ void TVarnelView::WMNCCalcSize(host::TMessage& Message) {
     if (FFlat) {
         // The platform's one-pixel line plus three rings of our own make the 4-pixel frame.
         ::InflateRect(&client, -3, -3);
-        if (FShowHeaders) client.top += FHeadersHeight - 2;
+        if (FShowHeaders) client.top += HeadersHeightAtDpi() - 2;
     }
-    if (Ctl3D() && FShowHeaders) client.top += FHeadersHeight - 1;
+    // The band is HeadersHeight at the DPI; the platform's border it overlaps is not scaled.
+    if (Ctl3D() && FShowHeaders) client.top += HeadersHeightAtDpi() - 1;
 }
 
 void TVarnelView::WMNCPaint(host::TMessage& Message) {
@@ -118,13 +120,17 @@ void TVarnelView::RedrawBorder(HRGN Rgn) {
         if (HFONT handle = Canvas()->Font()->Handle()) font.emplace(dc, handle);
         // One cell over the outline column and one over the value column, or a single
         // cell across the whole width when there is no outline column.
+        // The cells start inside the border (2 pixels at any DPI); their height, the split
+        // and the caption's margin are lengths at the DPI.
         const int top = 2;
-        const int bottom = 2 + FHeadersHeight;
+        const int bottom = 2 + HeadersHeightAtDpi();
+        const int outline = WidthOutlineAtDpi();
+        const int margin = ScaleValue(2);
         if (FWidthOutline > 0) {
-            PaintHeaderCell(dc, RECT{2, top, 2 + FWidthOutline, bottom}, face, FPropText);
-            PaintHeaderCell(dc, RECT{2 + FWidthOutline, top, width, bottom}, face, FValuesText);
+            PaintHeaderCell(dc, RECT{2, top, 2 + outline, bottom}, face, FPropText, margin);
+            PaintHeaderCell(dc, RECT{2 + outline, top, width, bottom}, face, FValuesText, margin);
         } else {
-            PaintHeaderCell(dc, RECT{2, top, width, bottom}, face, FPropText);
+            PaintHeaderCell(dc, RECT{2, top, width, bottom}, face, FPropText, margin);
         }
     }
 

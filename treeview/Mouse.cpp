@@ -26,12 +26,12 @@ void TVarnelView::MouseDown(host::TMouseButton Button, TShiftState Shift, int X,
     if (busy.Gone() || Button != host::mbLeft) return;
     TTreeNode* node = GetNodeAt(X, Y);
     if (!node) return;
-    const int indent = Indent();
+    const int indent = IndentAtDpi();
     const int lo = FTreeOptions.Contains(totShowButtons) ? (node->Level() + 1) * indent : 0;
     if (FTreeOptions.Contains(totShowLogic) && X >= lo && X <= lo + indent) Toggle(node);
     else SetSelected(node);
     if (busy.Gone() || node->Deleting() || FLineVisible) return;
-    if ((!FEditorMode && X > FWidthOutline) || FTreeOptions.Contains(totAlwaysShowEditor)) {
+    if ((!FEditorMode && X > WidthOutlineAtDpi()) || FTreeOptions.Contains(totAlwaysShowEditor)) {
         ShowEditor();
     } else if (!FEditNode) {
         HideEdit();

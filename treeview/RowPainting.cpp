@@ -44,7 +44,10 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
     const TRect row = Node == FPaintNode ? TRect{FPaintRect.left, FPaintRect.top, FPaintRect.right, FPaintRect.bottom}
                                          : Node->DisplayRect(false);
     TRect R = row;
-    const int indent = Indent();
+    // Lengths at the control's DPI (the properties hold them at 96 DPI).
+    const int indent = IndentAtDpi();
+    const int outline = WidthOutlineAtDpi();
+    const int margin = ScaleValue(2);
     const bool selected = State.Contains(host::cdsSelected);
 
     // The inverse of a colour value as stored (a system colour is not resolved first).
@@ -57,7 +60,7 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
     // glyph and the lines of the ancestors that have a following sibling.
     auto linesAndButtons = [&](const TRect& R) {
         const TRect G{R.Left, R.Top + 1, R.Left + (R.Bottom - R.Top), R.Bottom};
-        if (!CellFits(FWidthOutline, G.Right)) return;
+        if (!CellFits(outline, G.Right)) return;
         try {
             const bool lines = FTreeOptions.Contains(totShowLines);
             int X = indent / 2 + G.Left;
@@ -87,9 +90,9 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
                 TBitmap* glyph = nullptr;
                 if (Node->HasChildren())
                     // as the nodes know it: no message to the native control per row
-                    glyph = Node->KnownExpanded() ? FButtonExpanded.get() : FButtonCollapsed.get();
+                    glyph = GlyphAtDpi(Node->KnownExpanded() ? gExpanded : gCollapsed);
                 else if (!FTreeOptions.Contains(totNopaintNoChilds))
-                    glyph = FButtonNonChild.get();
+                    glyph = GlyphAtDpi(gNonChild);
                 if (glyph)
                     canvas->Draw((indent - glyph->Width()) / 2 + G.Left,
                                  (G.Bottom - G.Top - glyph->Height()) / 2 + G.Top, glyph);
@@ -113,14 +116,14 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
     // The state-glyph cell at R: the glyph of states 1 to 5 at the cell's left edge,
     // centred vertically.
     auto stateGlyph = [&](const TRect& R) {
-        if (!CellFits(FWidthOutline, R.Left + (R.Bottom - R.Top))) return;
+        if (!CellFits(outline, R.Left + (R.Bottom - R.Top))) return;
         TBitmap* glyph = nullptr;
         switch (Node->StateIndex()) {
-        case NodeState::Unchecked: glyph = FButtonUnChecked.get(); break;
-        case NodeState::Checked: glyph = FButtonChecked.get(); break;
-        case NodeState::Grayed: glyph = FButtonGrayed.get(); break;
-        case NodeState::OptionSet: glyph = FButtonOptioned.get(); break;
-        case NodeState::OptionClear: glyph = FButtonUnOptioned.get(); break;
+        case NodeState::Unchecked: glyph = GlyphAtDpi(gUnChecked); break;
+        case NodeState::Checked: glyph = GlyphAtDpi(gChecked); break;
+        case NodeState::Grayed: glyph = GlyphAtDpi(gGrayed); break;
+        case NodeState::OptionSet: glyph = GlyphAtDpi(gOptioned); break;
+        case NodeState::OptionClear: glyph = GlyphAtDpi(gUnOptioned); break;
         default: break;
         }
         if (glyph) canvas->Draw(R.Left, (R.Bottom - R.Top - glyph->Height()) / 2 + R.Top, glyph);
@@ -157,7 +160,7 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
     }
     // 6: the caption, clipped to the outline column.
     {
-        RECT rc = ToRECT(FWidthOutline != 0 ? TRect{R.Left, R.Top, FWidthOutline, R.Bottom} : R);
+        RECT rc = ToRECT(outline != 0 ? TRect{R.Left, R.Top, outline, R.Bottom} : R);
         const String& caption = Node->Text();
         ::DrawTextW(canvas->Handle(), caption.c_str(), static_cast<int>(caption.size()), &rc, kTextFormat);
     }
@@ -170,7 +173,7 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
         GetEditText(Node, value, PwdChar, MaxLength);
         if (watch.Gone()) return;
         if (PwdChar) Mask(value);
-        RECT rc{FWidthOutline + 2, R.Top, R.Right - 2, R.Bottom};
+        RECT rc{outline + margin, R.Top, R.Right - margin, R.Bottom};
         ::DrawTextW(canvas->Handle(), value.c_str(), static_cast<int>(value.size()), &rc, kTextFormat);
     }
     // 8: the grid edges around the whole row.
@@ -197,14 +200,15 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
 // area down to the row's bottom edge; drawn for every row, also with WidthOutline 0.
 void TVarnelView::DrawSplit(host::TCustomTreeView*, const TRect& R) {
     TCanvas* canvas = Canvas();
+    const int outline = WidthOutlineAtDpi();
     canvas->Pen()->SetMode(host::pmCopy);
     canvas->Pen()->SetStyle(host::psSolid);
     canvas->Pen()->SetColor(host::clWhite);
-    canvas->MoveTo(FWidthOutline, 0);
-    canvas->LineTo(FWidthOutline, R.Bottom);
+    canvas->MoveTo(outline, 0);
+    canvas->LineTo(outline, R.Bottom);
     canvas->Pen()->SetColor(host::clGray);
-    canvas->MoveTo(FWidthOutline - 1, 0);
-    canvas->LineTo(FWidthOutline - 1, R.Bottom);
+    canvas->MoveTo(outline - 1, 0);
+    canvas->LineTo(outline - 1, R.Bottom);
 }
 
 }  // namespace varnel

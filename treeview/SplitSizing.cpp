@@ -19,7 +19,7 @@ namespace varnel {
 
 namespace {
 
-constexpr int kSplitZone = 3;  // pixels on either side of the split that grab it
+constexpr int kSplitZone = 3;  // pixels on either side of the split that grab it, at 96 DPI
 
 host::TPoint MessagePoint(const host::TMessage& Message) {
     return host::TPoint{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
@@ -28,7 +28,8 @@ host::TPoint MessagePoint(const host::TMessage& Message) {
 }  // namespace
 
 bool TVarnelView::InSplitZone(const host::TPoint& P) const {
-    return P.Y <= 0 && P.X >= FWidthOutline - kSplitZone && P.X <= FWidthOutline + kSplitZone;
+    const int split = WidthOutlineAtDpi(), zone = ScaleValue(kSplitZone);
+    return P.Y <= 0 && P.X >= split - zone && P.X <= split + zone;
 }
 
 int TVarnelView::SplitLimit(int X) const { return std::clamp(X, 0, std::max(0, ClientWidth())); }
@@ -133,7 +134,8 @@ void TVarnelView::EndSizing(int X) {
     if (::GetCapture() == Handle()) ::ReleaseCapture();
     DrawLine();
     StopSizing();
-    FWidthOutline = SplitLimit(X);
+    // The property keeps the width at 96 DPI.
+    FWidthOutline = host::ScaleFromDpi(SplitLimit(X), CurrentDpi());
     FSplitPos = 0;
     RedrawBorder(nullptr);
     SetCursor(host::crDefault);

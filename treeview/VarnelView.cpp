@@ -21,6 +21,7 @@ TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
     FButtonCollapsed = LoadGlyph(L"BUTTONCOLLAPSED");
     FButtonExpanded = LoadGlyph(L"BUTTONEXPANDED");
     FButtonNonChild = LoadGlyph(L"BUTTONNONCHILD");
+    WatchGlyphs();
     FBackgroundColor = host::clSilver;
     FSelectedBackgroundColor = host::clGray;
     SetHideSelection(false);

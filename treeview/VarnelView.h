@@ -279,6 +279,9 @@ protected:
     void Collapse(TTreeNode* Node) override;
     void NodeChanged(TTreeNode* Node, host::TNodeChange Change) override;
     void UpdateEnded() override;
+    // The control is laid out for another DPI: the band, the rows and the editor follow,
+    // the window stays.
+    void DpiChanged(int OldDpi, int NewDpi) override;
 
 private:
     // Lets the painting tests set FLineVisible, which only a column-split drag sets.
@@ -305,6 +308,28 @@ private:
     void EditNodeDeleted(TTreeNode* Node);
     void AccessibleNodeDeleted(TTreeNode* Node);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
+
+    // ---- lengths and glyphs at the control's DPI (DpiLayout.cpp) ----
+    // WidthOutline, HeadersHeight, Indent and the other lengths are given at 96 DPI (the
+    // properties keep and stream them so); painting and hit tests use them at CurrentDpi.
+    int WidthOutlineAtDpi() const;
+    int HeadersHeightAtDpi() const;
+    int IndentAtDpi() const;
+    enum TGlyph : unsigned char {
+        gChecked, gUnChecked, gGrayed, gOptioned, gUnOptioned, gCollapsed, gExpanded, gNonChild, gGlyphCount
+    };
+    TBitmap* GlyphBitmap(TGlyph Glyph) const;
+    // The glyph as it is drawn at CurrentDpi: the bitmap itself at 96 DPI; else the
+    // package's picture drawn for that DPI (while the application left the glyph alone) or
+    // the bitmap, resampled to its size at that DPI. Kept until the DPI or the glyph changes.
+    TBitmap* GlyphAtDpi(TGlyph Glyph);
+    void WatchGlyphs();
+    struct TGlyphAtDpi {
+        bool Own = true;  // still the package's picture: the application has not changed it
+        int Dpi = 0;      // the DPI Picture is for; 0 for none
+        std::unique_ptr<TBitmap> Picture;
+    };
+    TGlyphAtDpi FGlyphsAtDpi[gGlyphCount];
 
     HCURSOR FSizeCursor = nullptr;
     TVarnelEdit* FInplaceEdit = nullptr;  // owned as a component

@@ -224,6 +224,7 @@ void TWinControl::CreateWnd() {
     FDefWndProc = base;
     CreateWindowHandle(params);
     if (!FHandle) throw EOutOfResources(ErrorText(L"Error creating window"));
+    FCurrentDpi = WindowDpi(FHandle);
     Perform(WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 1);
 }
 
@@ -598,6 +599,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); break;
     case WM_SETCURSOR: WMSetCursor(Message); break;
     case WM_NCDESTROY: WMNCDestroy(Message); break;
+    case WM_DPICHANGED_AFTERPARENT: WMDpiChangedAfterParent(Message); break;
     case CN_KEYDOWN: CNKeyDown(Message); break;
     case CN_CHAR: CNChar(Message); break;
     case CN_SYSKEYDOWN: CNSysKeyDown(Message); break;

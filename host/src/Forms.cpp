@@ -156,6 +156,7 @@ void TCustomForm::Dispatch(TMessage& Message) {
     case WM_ACTIVATE: WMActivate(Message); break;
     case WM_CLOSE: WMClose(Message); break;
     case WM_NCLBUTTONDOWN: WMNCLButtonDown(Message); break;
+    case WM_DPICHANGED: WMDpiChanged(Message); break;
     case CM_ACTIVATE: CMActivate(Message); break;
     case CM_DEACTIVATE: CMDeactivate(Message); break;
     case CM_DIALOGKEY: CMDialogKey(Message); break;
@@ -338,6 +339,24 @@ void TCustomForm::WMClose(TMessage&) { Close(); }
 void TCustomForm::WMNCLButtonDown(TMessage& Message) {
     SendCancelMode(nullptr);
     TWinControl::Dispatch(Message);
+}
+
+void TCustomForm::WMDpiChanged(TMessage& Message) {
+    const int dpi = LOWORD(Message.WParam);
+    const int old = CurrentDpi();
+    Message.Result = 0;
+    if (dpi <= 0) return;
+    TComponentWatch watch(this);
+    if (dpi != old) {
+        // Controls with ParentFont follow the form's font.
+        Font()->SetHeight(::MulDiv(Font()->Height(), dpi, old));
+        if (watch.Gone()) return;
+    }
+    ChangeDpi(dpi);
+    if (watch.Gone()) return;
+    if (const auto* suggested = reinterpret_cast<const RECT*>(Message.LParam))
+        SetBounds(suggested->left, suggested->top, suggested->right - suggested->left,
+                  suggested->bottom - suggested->top);
 }
 
 void TCustomForm::CMActivate(TMessage&) { Activate(); }

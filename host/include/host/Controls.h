@@ -28,6 +28,7 @@
 //   exception unwinds through the platform's frames. Perform calls WindowProc
 //   directly and lets exceptions pass to its caller.
 
+#include "host/Dpi.h"
 #include "host/Classes.h"
 #include "host/Graphics.h"
 #include "host/Messages.h"
@@ -508,6 +509,15 @@ public:
     void Invalidate() override;
     void Update() override;
 
+    // The DPI the control lays itself out for: its window's monitor's, read when the
+    // window is made and when the DPI changes; without a window the parent's, or the
+    // system's. Lengths given at 96 DPI (ScaleValue) are painted and hit-tested at it.
+    int CurrentDpi() const;
+    int ScaleValue(int Value) const;
+    // The control and its windowed descendants are laid out for NewDpi from now on:
+    // each whose DPI changes hears DpiChanged. The form calls it from WM_DPICHANGED.
+    void ChangeDpi(int NewDpi);
+
     void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
     // A child control moves among the child controls (and its window with it); any other
     // component as the base orders it.
@@ -549,6 +559,11 @@ protected:
 
     // The window class's original procedure (what DefaultHandler calls).
     WNDPROC DefWndProc() const { return FDefWndProc; }
+
+    // The control's DPI went from OldDpi to NewDpi (its window kept): lay out again. The
+    // base does nothing; the children hear of it after their parent.
+    virtual void DpiChanged(int OldDpi, int NewDpi);
+    void WMDpiChangedAfterParent(TMessage& Message);
 
     // Dynamic key methods; the base versions raise the events. A key or character set
     // to 0 does not go on to the window's default procedure.
@@ -650,6 +665,7 @@ private:
     bool FDoubleBuffered = false;
     bool FMouseInControl = false;
     bool FRetiring = false;  // the window's end as the control sees it: nothing goes to the window
+    int FCurrentDpi = 0;  // 0 while no window was made and no DPI change was heard
 };
 
 // The control that owns a window of this library, in O(1); nullptr for other windows.

@@ -115,6 +115,10 @@ protected:
     void WMActivate(TMessage& Message);
     void WMClose(TMessage& Message);
     void WMNCLButtonDown(TMessage& Message);
+    // The form moved to a monitor of another DPI (per-monitor aware processes only): its
+    // font is scaled, the form and its controls hear DpiChanged (in which a form lays
+    // out its controls anew), and the form takes the rectangle the platform suggests.
+    void WMDpiChanged(TMessage& Message);
     void CMActivate(TMessage& Message);
     void CMDeactivate(TMessage& Message);
     void CMDialogKey(TMessage& Message);
