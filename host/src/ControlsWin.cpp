@@ -299,6 +299,10 @@ void TWinControl::RetireWindow() {
     ::SetParent(h, HWND_MESSAGE);
 }
 
+void TWinControl::SendBeforeDestroy(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (FRetiring && FHandle) AddFarewell(FHandle, Msg, WParam, LParam);
+}
+
 void TWinControl::DestroyHandle() {
     if (!FHandle) return;
     const std::vector<TControl*> children = FControls;

@@ -549,6 +549,11 @@ protected:
 
     // The window class's original procedure (what DefaultHandler calls).
     WNDPROC DefWndProc() const { return FDefWndProc; }
+    // While the control takes its leave of a window that is retired instead of destroyed
+    // (its own code still runs, see RetireWindow): its WM_DESTROY handling may leave
+    // messages that the window is sent just before it is destroyed.
+    bool Retiring() const { return FRetiring; }
+    void SendBeforeDestroy(UINT Msg, WPARAM WParam, LPARAM LParam);
 
     // Dynamic key methods; the base versions raise the events. A key or character set
     // to 0 does not go on to the window's default procedure.
