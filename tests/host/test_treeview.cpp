@@ -581,6 +581,40 @@ TEST_F(TreeViewTest, BeginUpdateNestsAndTheNodesShowAfterEndUpdate) {
     EXPECT_EQ(Shape(__LINE__), L"A(A1) B");
 }
 
+// The bracket switches the window's own redrawing off as well (its visible bit): at the end
+// the window is as visible as the control is shown, whatever happened to it meanwhile.
+TEST_F(TreeViewTest, AnUpdateBracketLeavesTheWindowAsVisibleAsTheControl) {
+    Sample s(Items());
+    const auto visible = [this] { return (GetWindowLongW(Hwnd(), GWL_STYLE) & WS_VISIBLE) != 0; };
+    const struct {
+        const char* name;
+        std::function<void()> inside, after;
+        bool shown;
+    } cases[] = {
+        {"nothing else", [] {}, [] {}, true},
+        {"the control hidden", [this] { Tree->Hide(); }, [] {}, false},
+        {"the control hidden, then shown after", [this] { Tree->Hide(); }, [this] { Tree->Show(); }, true},
+        {"the control hidden and shown again", [this] { Tree->Hide(); Tree->Show(); }, [] {}, true},
+        {"the window made again", [this] { Tree->RecreateWnd(); }, [] {}, true},
+        {"the form hidden, then shown after", [this] { Form->Hide(); }, [this] { Form->Show(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items()->BeginUpdate();
+        c.inside();
+        Items()->Add(nullptr, L"D");
+        Items()->EndUpdate();
+        c.after();
+        Pump();
+        EXPECT_EQ(visible(), c.shown);
+        EXPECT_EQ(Tree->Showing(), c.shown);
+        if (c.shown) EXPECT_FALSE(IsRectEmpty(Items()->GetFirstNode()->DisplayRect(false)));
+        Tree->Show();
+        Form->Show();
+    }
+    EXPECT_EQ(Shape(__LINE__), L"A(A1(A11) A2) B C D D D D D D");
+}
+
 TEST_F(TreeViewTest, FocusedFollowsTheCaretOfTheFocusedControl) {
     Sample s(Items());
     Tree->SetFocus();

@@ -397,6 +397,7 @@ private:
     ItemHandleMap<TTreeNode> FHandles;
     int FCount = 0;
     int FUpdateCount = 0;
+    bool FRedrawOff = false;  // the bracket switched the window's own redrawing off
     int FBusy = 0;
     bool FFlushing = false;
     std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
