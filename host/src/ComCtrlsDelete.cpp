@@ -4,6 +4,7 @@
 // message is done. Clearing and the end of the collection work the same way. The native
 // control deletes recursively, so deep subtrees go natively in parts, from the deepest up.
 #include "ComCtrlsInternal.h"
+#include "host/Forms.h"
 
 #include <algorithm>
 #include <exception>
@@ -236,7 +237,9 @@ void TTreeNodes::DestroyAll() {
     try {
         Clear();
     } catch (...) {
-        // The tree is being destroyed; a handler's failure cannot stop that.
+        // The tree is being destroyed, from a destructor: a handler's failure cannot stop
+        // that, and goes to the application like the failure of any handler.
+        if (Application) Application->HandleException(FOwner);
     }
     FlushDeletes();
 }

@@ -701,6 +701,39 @@ TEST_F(TreeViewTest, DestroyingTheTreeTellsTheHookOfEveryNode) {
     EXPECT_EQ(events, (Lines{L"A", L"A1", L"A11", L"A2", L"B", L"C"}));
 }
 
+// An OnDeletion handler that fails while the control goes, alone or with its form, cannot
+// stop the destruction (nothing leaves a destructor), but its exception reaches the
+// application as every handler's does; the other nodes are still told.
+TEST(TreeViewDestroyed, AFailingDeletionHandlerIsReportedToTheApplication) {
+    const struct {
+        const char* name;
+        bool formOnly;  // only the form is deleted, the control goes with it
+    } cases[] = {{"the form destroyed", true}, {"the control destroyed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* form = new TForm(nullptr);
+        form->SetBounds(40, 40, 200, 200);
+        auto* tree = new TCustomTreeView(form);
+        tree->SetParent(form);
+        form->Show();
+        Sample s(tree->Items());
+        Lines told;
+        tree->OnDeletion = [&told](TObject*, TTreeNode* n) {
+            told.push_back(n->Text());
+            throw EInvalidOperation(L"cannot delete " + n->Text());
+        };
+        const TObject* sender = tree;
+        vtest::ExceptionCatcher caught;
+        if (!c.formOnly) delete tree;
+        delete form;
+        vtest::PumpMessages();
+        EXPECT_EQ(told, (Lines{L"A", L"A1", L"A11", L"A2", L"B", L"C"}));
+        ASSERT_EQ(caught.Count(), 1u) << "the first failure is reported, once";
+        EXPECT_EQ(caught.Exceptions()[0].Message, "cannot delete A");
+        EXPECT_EQ(caught.Exceptions()[0].Sender, sender);
+    }
+}
+
 TEST_F(TreeViewTest, SubclassAnswersCustomDrawAndTheBaseTheRest) {
     auto* tree = new TSubTree(Form);
     tree->SetParent(Form);
