@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <iterator>
 
 namespace host {
 
@@ -193,7 +194,10 @@ void TComponent::InsertComponent(TComponent* AComponent) {
 void TComponent::RemoveComponent(TComponent* AComponent) {
     if (!AComponent || AComponent->FOwner != this) return;
     Notification(AComponent, opRemove);
-    FComponents.erase(std::remove(FComponents.begin(), FComponents.end(), AComponent), FComponents.end());
+    // From the back: components mostly go in the reverse order of their making (an owner
+    // destroys the last made first), so each removal costs O(1), not a shift of the rest.
+    const auto it = std::find(FComponents.rbegin(), FComponents.rend(), AComponent);
+    if (it != FComponents.rend()) FComponents.erase(std::next(it).base());
     AComponent->FOwner = nullptr;
 }
 
@@ -213,8 +217,13 @@ void TComponent::RemoveFreeNotification(TComponent* AComponent) {
     AComponent->RemoveFreeNotification(this);
 }
 
+// A component being destroyed passes nothing on to the components it owns: they go as
+// well, and a reference that one of them must drop before (it may use it in its own end)
+// is registered with FreeNotification, which tells it directly. Passing every removal to
+// every sibling made destroying a form of n controls cost O(n^2).
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
+    if (FComponentState.Contains(csDestroying)) return;
     for (TComponent* c : FComponents) c->Notification(AComponent, Operation);
 }
 

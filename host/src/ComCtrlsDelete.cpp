@@ -1,8 +1,10 @@
 // Deleting nodes: every node of a subtree is told (the control's Delete hook, OnDeletion)
 // while it is whole, parent first; then the subtree leaves the structure, and its native
 // item and its memory go at once or, inside a message of the tree's own window, when that
-// message is done. Clearing and the end of the collection work the same way.
+// message is done. Clearing and the end of the collection work the same way. The native
+// control deletes recursively, so deep subtrees go natively in parts, from the deepest up.
 #include "ComCtrlsInternal.h"
+#include "host/Forms.h"
 
 #include <algorithm>
 #include <exception>
@@ -111,8 +113,14 @@ void TTreeNodes::FlushDeletes() noexcept {
     FFlushing = true;
     for (std::size_t k = 0; k < FPending.size(); ++k) {
         TTreeNode* n = FPending[k];
-        if (n->FItemId && !n->FNativeGone && FOwner->WindowHandle())
+        if (n->FItemId && !n->FNativeGone && FOwner->WindowHandle()) {
+            try {
+                DeleteDeepParts(n);
+            } catch (...) {
+                // No memory for the list of parts: the subtree goes in one piece.
+            }
             Native(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(n->FItemId));
+        }
         FreeSubtree(n);
         FPending[k] = nullptr;
     }
@@ -151,6 +159,7 @@ void TTreeNodes::Clear() {
     // top-level subtrees wait for the message to end, like single deletions.
     const bool now = FBusy == 1 && FOwner->WindowHandle() != nullptr;
     if (now) {
+        DeleteAllDeepParts();
         for (TTreeNode* n : FPending) n->FNativeGone = true;
         Native(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
     }
@@ -163,11 +172,74 @@ void TTreeNodes::Clear() {
     if (failure) std::rethrow_exception(failure);
 }
 
+// The native control deletes an item's subtree recursively, a level of its own stack for
+// every level of the tree: a chain some tens of thousands of levels deep exhausts the
+// thread's stack. The nodes returned are deleted natively first, in this order: each is
+// the top of a part kNativeDepth levels deep once the parts below it went, so no native
+// delete recurses deeper than that, and there is at most one such delete per kNativeDepth
+// nodes. The root is not among them.
+std::vector<TTreeNode*> TTreeNodes::DeepParts(TTreeNode* root) {
+    constexpr int kNativeDepth = 1000;
+    std::vector<TTreeNode*> cuts;
+    if (root->CoreCount() == 0) return cuts;
+    struct Frame {
+        TreeNodeCore* Node;
+        int Next;
+        int Height;  // levels below the node, counting only what is not cut off
+    };
+    std::vector<Frame> stack{{root, 0, 0}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.Next < top.Node->CoreCount()) {
+            TreeNodeCore* child = top.Node->CoreChild(top.Next++);
+            stack.push_back({child, 0, 0});
+            continue;
+        }
+        const Frame done = top;
+        stack.pop_back();
+        if (stack.empty()) break;
+        int height = done.Height;
+        if (height >= kNativeDepth) {
+            cuts.push_back(TTreeNode::Node(done.Node));
+            height = -1;
+        }
+        stack.back().Height = std::max(stack.back().Height, height + 1);
+    }
+    return cuts;
+}
+
+void TTreeNodes::DeleteDeepParts(TTreeNode* root) {
+    for (TTreeNode* cut : DeepParts(root))
+        if (cut->FItemId) Native(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(cut->FItemId));
+}
+
+// The native items to delete before the native control deletes all of its items (when it
+// is cleared, or its window goes): the deep parts of the tree and of the subtrees whose
+// native deletion waits.
+std::vector<HTREEITEM> TTreeNodes::AllDeepParts() {
+    std::vector<HTREEITEM> items;
+    auto add = [&items, this](TTreeNode* root) {
+        for (TTreeNode* cut : DeepParts(root))
+            if (cut->FItemId) items.push_back(cut->FItemId);
+    };
+    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNextSibling()) add(TTreeNode::Node(c));
+    for (TTreeNode* n : FPending)
+        if (n->FItemId && !n->FNativeGone) add(n);
+    return items;
+}
+
+void TTreeNodes::DeleteAllDeepParts() {
+    if (!FOwner->WindowHandle()) return;
+    for (HTREEITEM item : AllDeepParts()) Native(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+}
+
 void TTreeNodes::DestroyAll() {
     try {
         Clear();
     } catch (...) {
-        // The tree is being destroyed; a handler's failure cannot stop that.
+        // The tree is being destroyed, from a destructor: a handler's failure cannot stop
+        // that, and goes to the application like the failure of any handler.
+        if (Application) Application->HandleException(FOwner);
     }
     FlushDeletes();
 }

@@ -404,8 +404,17 @@ TTreeNode* TTreeNodes::Item(int Index) const {
     return n;
 }
 
+// The native control takes WM_SETREDRAW for itself and stops painting its rows, but goes
+// on updating its scroll bars at every change (under Wine that made a full expansion of a
+// chain 4,000 deep take a minute). The window's own redraw switch, which the default
+// procedure keeps in the visible style bit, stops those too for the bracket's span.
 void TTreeNodes::BeginUpdate() {
-    if (FUpdateCount++ == 0 && FOwner->WindowHandle()) Native(WM_SETREDRAW, FALSE, 0);
+    if (FUpdateCount++ != 0) return;
+    HWND h = FOwner->WindowHandle();
+    if (!h) return;
+    Native(WM_SETREDRAW, FALSE, 0);
+    FRedrawOff = (::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (FRedrawOff) ::DefWindowProcW(h, WM_SETREDRAW, FALSE, 0);
 }
 
 void TTreeNodes::EndUpdate() {
@@ -416,11 +425,16 @@ void TTreeNodes::EndUpdate() {
         SortWaiting();
         if (watch.Gone()) return;
     }
-    if (FOwner->WindowHandle()) {
-        Native(WM_SETREDRAW, TRUE, 0);
-        FOwner->Invalidate();
-        FOwner->UpdateEnded();
-    }
+    const bool redrawOff = std::exchange(FRedrawOff, false);
+    HWND h = FOwner->WindowHandle();
+    if (!h) return;
+    // The visible bit comes back only where the control is still shown and no one showed
+    // the window meanwhile (a window hidden or made again keeps its own visibility).
+    if (redrawOff && FOwner->Showing() && !(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE))
+        ::DefWindowProcW(h, WM_SETREDRAW, TRUE, 0);
+    Native(WM_SETREDRAW, TRUE, 0);
+    ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    FOwner->UpdateEnded();
 }
 
 }  // namespace host

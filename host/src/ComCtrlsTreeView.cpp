@@ -5,7 +5,10 @@
 #include "ComCtrlsInternal.h"
 #include "host/Forms.h"
 #include "host/Streaming.h"
+#include "host/SysUtils.h"
 #include "host/TypInfo.h"
+
+#include <utility>
 
 namespace host {
 
@@ -158,8 +161,19 @@ void TCustomTreeView::SaveWindowState() {
     // The expansion is kept in the nodes: set by them and reported by TVN_ITEMEXPANDED.
 }
 
+// The window's end deletes its items natively, recursively: the deep parts of the tree go
+// first, without events (the nodes stay). A retired window, whose own code may still be
+// running, has them deleted just before it is destroyed.
 void TCustomTreeView::WMDestroy(TMessage& Message) {
     SaveWindowState();
+    if (Retiring()) {
+        for (HTREEITEM item : FTreeNodes->AllDeepParts())
+            SendBeforeDestroy(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+    } else {
+        const bool restoring = std::exchange(FRestoring, true);
+        ScopeExit restore([this, restoring] { FRestoring = restoring; });
+        FTreeNodes->DeleteAllDeepParts();
+    }
     FTreeNodes->ForgetAllItems();
     TWinControl::Dispatch(Message);
 }

@@ -77,6 +77,7 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
         // Items deleted through the nodes left the handle map first. An item that still
         // has its node was deleted by someone talking to the window directly: its node
         // follows it.
+        if (FRestoring) break;
         TTreeNode* node = FTreeNodes->GetNode(TreeNotify(hdr)->itemOld.hItem);
         if (node && !node->FDeleting) {
             TTreeNodes::Busy busy(FTreeNodes.get());

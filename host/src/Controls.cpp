@@ -60,6 +60,26 @@ namespace {
 thread_local std::vector<HWND> tBusyWindows;
 thread_local int tRetiredWindows = 0;  // retired and not yet going: pops look only while > 0
 
+struct Farewell {
+    HWND Window;
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+};
+thread_local std::vector<Farewell> tFarewells;
+
+// Sends (and forgets) the messages left for a retired window; also forgets them for a
+// window that goes without them.
+void TakeFarewells(HWND h, bool send) {
+    std::vector<Farewell> mine;
+    auto other = std::stable_partition(tFarewells.begin(), tFarewells.end(),
+                                       [h](const Farewell& f) { return f.Window != h; });
+    mine.assign(other, tFarewells.end());
+    tFarewells.erase(other, tFarewells.end());
+    if (send)
+        for (const Farewell& f : mine) ::SendMessageW(h, f.Msg, f.WParam, f.LParam);
+}
+
 // The cookie slot of a retired window: waiting for its code to end, or being destroyed.
 const LONG_PTR kRetiredCookie = kCookie ^ 0x52455452;
 const LONG_PTR kGoingCookie = kCookie ^ 0x474F4E45;
@@ -93,6 +113,8 @@ bool BusyWindow::Holds(HWND h) {
     return false;
 }
 
+void AddFarewell(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) { tFarewells.push_back({h, msg, wParam, lParam}); }
+
 void MarkRetired(HWND h, WNDPROC native) {
     const int extra = ExtraOffset(h);
     ::SetWindowLongPtrW(h, extra - kSlotSize, reinterpret_cast<LONG_PTR>(native));
@@ -112,11 +134,15 @@ LRESULT RetiredWndProc(WNDPROC native, HWND h, UINT msg, WPARAM wParam, LPARAM l
         if (waiting && !BusyWindow::Holds(h)) {
             ::SetWindowLongPtrW(h, ExtraOffset(h) - kExtraBytes, kGoingCookie);
             --tRetiredWindows;
+            TakeFarewells(h, true);
             ::DestroyWindow(h);
         }
         return 0;
     }
-    if (msg == WM_NCDESTROY && waiting) --tRetiredWindows;  // destroyed by other means
+    if (msg == WM_NCDESTROY) {
+        if (waiting) --tRetiredWindows;  // destroyed by other means
+        if (!tFarewells.empty()) TakeFarewells(h, false);
+    }
     BusyWindow busy(h);
     return ::CallWindowProcW(native, h, msg, wParam, lParam);
 }

@@ -66,6 +66,8 @@ private:
 // A retired window: no control's any more, hidden, out of its parent, and answered by its
 // class's own procedure alone. MarkRetired records that procedure in the window's slots.
 void MarkRetired(HWND h, WNDPROC native);
+// Messages a retired window is sent just before it is destroyed, in order.
+void AddFarewell(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 // The procedure of a retired window; nullptr for any other window.
 WNDPROC RetiredProcedure(HWND h);
 LRESULT RetiredWndProc(WNDPROC native, HWND h, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -5,6 +5,7 @@
 #include "host/SyncObjs.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace host {
 
@@ -83,10 +84,13 @@ void TWinControl::RemoveControl(TControl* AControl) {
     } else if (HandleAllocated()) {
         AControl->Invalidate();
     }
-    FControls.erase(std::remove(FControls.begin(), FControls.end(), AControl), FControls.end());
-    FTabList.erase(std::remove_if(FTabList.begin(), FTabList.end(),
-                                  [AControl](TWinControl* w) { return static_cast<TControl*>(w) == AControl; }),
-                   FTabList.end());
+    // From the back: a parent destroys its children last inserted first, so each removal
+    // costs O(1), not a shift of the rest.
+    const auto control = std::find(FControls.rbegin(), FControls.rend(), AControl);
+    if (control != FControls.rend()) FControls.erase(std::next(control).base());
+    const auto tab = std::find_if(FTabList.rbegin(), FTabList.rend(),
+                                  [AControl](TWinControl* w) { return static_cast<TControl*>(w) == AControl; });
+    if (tab != FTabList.rend()) FTabList.erase(std::next(tab).base());
     AControl->FParent = nullptr;
 }
 
@@ -294,6 +298,10 @@ void TWinControl::RetireWindow() {
     MarkRetired(h, native);
     ::ShowWindow(h, SW_HIDE);
     ::SetParent(h, HWND_MESSAGE);
+}
+
+void TWinControl::SendBeforeDestroy(UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (FRetiring && FHandle) AddFarewell(FHandle, Msg, WParam, LParam);
 }
 
 void TWinControl::DestroyHandle() {

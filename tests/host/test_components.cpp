@@ -59,6 +59,51 @@ TEST(Components, DestroyedComponentLeavesOwnerAndNotifies) {
     EXPECT_EQ(outsider.removed, (std::vector<String>{L"Watched"}));
 }
 
+namespace {
+
+// A component holding another, registered with FreeNotification, for as long as it lives.
+class Holder : public TComponent {
+public:
+    Holder(TComponent* owner, std::vector<String>& log) : TComponent(owner), FLog(log) {}
+    ~Holder() override { FLog.push_back(FHeld ? L"Holder still holds " + FHeld->Name() : String(L"Holder holds nothing")); }
+    void Hold(TComponent* c) {
+        FHeld = c;
+        c->FreeNotification(this);
+    }
+
+protected:
+    void Notification(TComponent* c, TOperation op) override {
+        TComponent::Notification(c, op);
+        if (op == opRemove && c == FHeld) FHeld = nullptr;
+    }
+
+private:
+    std::vector<String>& FLog;
+    TComponent* FHeld = nullptr;
+};
+
+}  // namespace
+
+// While an owner is destroyed, the removal of each component it owns is not passed on to
+// the others (with n components that cost O(n^2)); a reference between two of them held
+// with FreeNotification is still dropped when the held one goes first.
+TEST(Components, ReferencesAmongSiblingsSurviveTheOwnersDestruction) {
+    for (const bool holderMadeFirst : {true, false}) {
+        SCOPED_TRACE(holderMadeFirst ? "the held component goes first" : "the holder goes first");
+        std::vector<String> log;
+        auto* root = new Logged(nullptr, L"Root", log);
+        Holder* holder = holderMadeFirst ? new Holder(root, log) : nullptr;
+        auto* held = new Logged(root, L"Held", log);
+        if (!holder) holder = new Holder(root, log);
+        holder->Hold(held);
+        delete root;
+        const std::vector<String> expected =
+            holderMadeFirst ? std::vector<String>{L"Root", L"Held", L"Holder holds nothing"}
+                            : std::vector<String>{L"Root", L"Holder still holds Held", L"Held"};
+        EXPECT_EQ(log, expected);
+    }
+}
+
 TEST(Components, NamesAreIdentifiersUniqueInTheirOwner) {
     std::vector<String> log;
     Logged root(nullptr, L"Root", log);

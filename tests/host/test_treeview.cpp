@@ -581,6 +581,40 @@ TEST_F(TreeViewTest, BeginUpdateNestsAndTheNodesShowAfterEndUpdate) {
     EXPECT_EQ(Shape(__LINE__), L"A(A1) B");
 }
 
+// The bracket switches the window's own redrawing off as well (its visible bit): at the end
+// the window is as visible as the control is shown, whatever happened to it meanwhile.
+TEST_F(TreeViewTest, AnUpdateBracketLeavesTheWindowAsVisibleAsTheControl) {
+    Sample s(Items());
+    const auto visible = [this] { return (GetWindowLongW(Hwnd(), GWL_STYLE) & WS_VISIBLE) != 0; };
+    const struct {
+        const char* name;
+        std::function<void()> inside, after;
+        bool shown;
+    } cases[] = {
+        {"nothing else", [] {}, [] {}, true},
+        {"the control hidden", [this] { Tree->Hide(); }, [] {}, false},
+        {"the control hidden, then shown after", [this] { Tree->Hide(); }, [this] { Tree->Show(); }, true},
+        {"the control hidden and shown again", [this] { Tree->Hide(); Tree->Show(); }, [] {}, true},
+        {"the window made again", [this] { Tree->RecreateWnd(); }, [] {}, true},
+        {"the form hidden, then shown after", [this] { Form->Hide(); }, [this] { Form->Show(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Items()->BeginUpdate();
+        c.inside();
+        Items()->Add(nullptr, L"D");
+        Items()->EndUpdate();
+        c.after();
+        Pump();
+        EXPECT_EQ(visible(), c.shown);
+        EXPECT_EQ(Tree->Showing(), c.shown);
+        if (c.shown) EXPECT_FALSE(IsRectEmpty(Items()->GetFirstNode()->DisplayRect(false)));
+        Tree->Show();
+        Form->Show();
+    }
+    EXPECT_EQ(Shape(__LINE__), L"A(A1(A11) A2) B C D D D D D D");
+}
+
 TEST_F(TreeViewTest, FocusedFollowsTheCaretOfTheFocusedControl) {
     Sample s(Items());
     Tree->SetFocus();
@@ -665,6 +699,39 @@ TEST_F(TreeViewTest, DestroyingTheTreeTellsTheHookOfEveryNode) {
     events.clear();
     delete tree;  // the subclass is gone by then: only the base's event is raised
     EXPECT_EQ(events, (Lines{L"A", L"A1", L"A11", L"A2", L"B", L"C"}));
+}
+
+// An OnDeletion handler that fails while the control goes, alone or with its form, cannot
+// stop the destruction (nothing leaves a destructor), but its exception reaches the
+// application as every handler's does; the other nodes are still told.
+TEST(TreeViewDestroyed, AFailingDeletionHandlerIsReportedToTheApplication) {
+    const struct {
+        const char* name;
+        bool formOnly;  // only the form is deleted, the control goes with it
+    } cases[] = {{"the form destroyed", true}, {"the control destroyed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* form = new TForm(nullptr);
+        form->SetBounds(40, 40, 200, 200);
+        auto* tree = new TCustomTreeView(form);
+        tree->SetParent(form);
+        form->Show();
+        Sample s(tree->Items());
+        Lines told;
+        tree->OnDeletion = [&told](TObject*, TTreeNode* n) {
+            told.push_back(n->Text());
+            throw EInvalidOperation(L"cannot delete " + n->Text());
+        };
+        const TObject* sender = tree;
+        vtest::ExceptionCatcher caught;
+        if (!c.formOnly) delete tree;
+        delete form;
+        vtest::PumpMessages();
+        EXPECT_EQ(told, (Lines{L"A", L"A1", L"A11", L"A2", L"B", L"C"}));
+        ASSERT_EQ(caught.Count(), 1u) << "the first failure is reported, once";
+        EXPECT_EQ(caught.Exceptions()[0].Message, "cannot delete A");
+        EXPECT_EQ(caught.Exceptions()[0].Sender, sender);
+    }
 }
 
 TEST_F(TreeViewTest, SubclassAnswersCustomDrawAndTheBaseTheRest) {

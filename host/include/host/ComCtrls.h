@@ -375,6 +375,10 @@ private:
     void Tell(TTreeNode* node);
     void Unregister(TTreeNode* node);
     void FlushDeletes() noexcept;
+    std::vector<TTreeNode*> DeepParts(TTreeNode* root);
+    void DeleteDeepParts(TTreeNode* root);
+    std::vector<HTREEITEM> AllDeepParts();
+    void DeleteAllDeepParts();
     void FreeSubtree(TTreeNode* node) noexcept;
     // Tells the control of every node and frees them all (the tree is being destroyed).
     void DestroyAll();
@@ -393,6 +397,7 @@ private:
     ItemHandleMap<TTreeNode> FHandles;
     int FCount = 0;
     int FUpdateCount = 0;
+    bool FRedrawOff = false;  // the bracket switched the window's own redrawing off
     int FBusy = 0;
     bool FFlushing = false;
     std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
@@ -586,7 +591,7 @@ private:
     bool FToolTips = true;
     bool FCanvasChanged = false;
     HGDIOBJ FHandedBackFont = nullptr;  // the row context's own font, while ours is in it
-    bool FRestoring = false;         // inserting the nodes into a new window: no events
+    bool FRestoring = false;         // the library fills or empties the window itself: no events
     bool FManualNotify = false;      // Expand / Collapse raise the events themselves
     bool FQuietSelect = false;       // a selection the library moves without events
     bool FChangeTimerOn = false;

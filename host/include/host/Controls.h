@@ -559,6 +559,11 @@ protected:
 
     // The window class's original procedure (what DefaultHandler calls).
     WNDPROC DefWndProc() const { return FDefWndProc; }
+    // While the control takes its leave of a window that is retired instead of destroyed
+    // (its own code still runs, see RetireWindow): its WM_DESTROY handling may leave
+    // messages that the window is sent just before it is destroyed.
+    bool Retiring() const { return FRetiring; }
+    void SendBeforeDestroy(UINT Msg, WPARAM WParam, LPARAM LParam);
 
     // The control's DPI went from OldDpi to NewDpi (its window kept): lay out again. The
     // base does nothing; the children hear of it after their parent.
