@@ -7,6 +7,7 @@
 
 #include "inplace/CheckListBox.h"
 #include "inplace/VarnelEdit.h"
+#include "package/AccessibleObject.h"
 
 #include "host/Forms.h"
 
@@ -17,13 +18,8 @@ namespace varnel {
 
 namespace {
 
-BSTR ToBstr(const String& s) { return SysAllocStringLen(s.data(), static_cast<UINT>(s.size())); }
-
-void SetId(VARIANT* v, LONG id) {
-    VariantInit(v);
-    V_VT(v) = VT_I4;
-    V_I4(v) = id;
-}
+using accessible::SetId;
+using accessible::ToBstr;
 
 bool IsSelf(const VARIANT& v) { return V_VT(&v) == VT_I4 && V_I4(&v) == CHILDID_SELF; }
 
@@ -31,12 +27,10 @@ bool IsSelf(const VARIANT& v) { return V_VT(&v) == VT_I4 && V_I4(&v) == CHILDID_
 
 // ---- what every object of the editor has -------------------------------------------------------
 
-class TAccessibleBase : public IAccessible {
+class TAccessibleBase : public TAccessibleObject<> {
 public:
     TAccessibleBase(TEditorAccessibility* Owner, HWND Window) : FOwner(Owner), FWindow(Window) {}
-    TAccessibleBase(const TAccessibleBase&) = delete;
-    TAccessibleBase& operator=(const TAccessibleBase&) = delete;
-    virtual ~TAccessibleBase() { DropStandard(); }
+    ~TAccessibleBase() override { DropStandard(); }
 
     HWND Window() const { return FWindow; }
     void Cut() {
@@ -54,27 +48,6 @@ public:
         }
         *ppv = nullptr;
         return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefs)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&FRefs);
-        if (refs == 0) delete this;
-        return static_cast<ULONG>(refs);
-    }
-
-    // ---- IDispatch: clients call the interface directly; late binding is not offered.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
-        if (!pctinfo) return E_POINTER;
-        *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
-        if (ppTInfo) *ppTInfo = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     // ---- what the platform's object of the window answers as well as we could
@@ -150,7 +123,6 @@ private:
     TEditorAccessibility* FOwner;
     HWND FWindow;
     IAccessible* FStandard = nullptr;
-    LONG FRefs = 1;
 };
 
 // ---- the editor -----------------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 
 #include "treeview/Accessibility.h"
 
+#include "package/AccessibleObject.h"
+
 #include "host/Forms.h"
 
 #include <windows.h>
@@ -24,18 +26,9 @@ namespace varnel {
 
 namespace {
 
-BSTR ToBstr(const String& s) { return SysAllocStringLen(s.data(), static_cast<UINT>(s.size())); }
-
-void SetEmpty(VARIANT* v) {
-    VariantInit(v);
-    V_VT(v) = VT_EMPTY;
-}
-
-void SetId(VARIANT* v, LONG id) {
-    VariantInit(v);
-    V_VT(v) = VT_I4;
-    V_I4(v) = id;
-}
+using accessible::SetEmpty;
+using accessible::SetId;
+using accessible::ToBstr;
 
 bool Masked(TVarnelView& view, TTreeNode* node, String* text = nullptr) {
     String data;
@@ -108,7 +101,7 @@ bool InView(TVarnelView& view, HWND window, const TTreeNode* node) {
 // which cuts it off when the window goes; from then on every method answers
 // RPC_E_DISCONNECTED. It is its own enumerator of children (with a cursor of its own);
 // Clone makes a separate enumerator.
-class TAccessibleTree final : public IAccessible, public IEnumVARIANT {
+class TAccessibleTree final : public TAccessibleObject<IEnumVARIANT> {
 public:
     TAccessibleTree(TViewAccessibility* Owner, HWND Window) : FOwner(Owner), FWindow(Window) {}
     TAccessibleTree(const TAccessibleTree&) = delete;
@@ -140,27 +133,6 @@ public:
         }
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefs)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&FRefs);
-        if (refs == 0) delete this;
-        return static_cast<ULONG>(refs);
-    }
-
-    // ---- IDispatch: clients call the interface directly; late binding is not offered.
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
-        if (!pctinfo) return E_POINTER;
-        *pctinfo = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
-        if (ppTInfo) *ppTInfo = nullptr;
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
     }
 
     // ---- IAccessible
@@ -199,7 +171,7 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** ppEnum) override;
 
 private:
-    ~TAccessibleTree() { Cut(); }
+    ~TAccessibleTree() override { Cut(); }
 
     // Runs Body(view) while the control is there and the nodes stay readable (a node a
     // handler deletes meanwhile is freed only when the call is over); whatever it throws
@@ -235,7 +207,6 @@ private:
     }
     LONG StateOf(TVarnelView& view, TTreeNode* node) const;
 
-    LONG FRefs = 1;
     TViewAccessibility* FOwner;
     HWND FWindow;
     IAccessible* FStandard = nullptr;
@@ -243,11 +214,9 @@ private:
 };
 
 // A separate enumerator of the outline's children, made by Clone.
-class TChildEnumerator final : public IEnumVARIANT {
+class TChildEnumerator final : public TComObject<IEnumVARIANT> {
 public:
     TChildEnumerator(TAccessibleTree* Tree, ULONG Cursor) : FTree(Tree), FCursor(Cursor) { FTree->AddRef(); }
-    TChildEnumerator(const TChildEnumerator&) = delete;
-    TChildEnumerator& operator=(const TChildEnumerator&) = delete;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -258,12 +227,6 @@ public:
         *ppv = static_cast<IEnumVARIANT*>(this);
         AddRef();
         return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&FRefs)); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG refs = InterlockedDecrement(&FRefs);
-        if (refs == 0) delete this;
-        return static_cast<ULONG>(refs);
     }
     HRESULT STDMETHODCALLTYPE Next(ULONG celt, VARIANT* rgVar, ULONG* pCeltFetched) override {
         return FTree->NextChildren(FCursor, celt, rgVar, pCeltFetched);
@@ -280,8 +243,7 @@ public:
     }
 
 private:
-    ~TChildEnumerator() { FTree->Release(); }
-    LONG FRefs = 1;
+    ~TChildEnumerator() override { FTree->Release(); }
     TAccessibleTree* FTree;
     ULONG FCursor;
 };
