@@ -20,6 +20,13 @@ TCustomTreeView* TTreeNode::TreeView() const { return FOwner->Owner(); }
 
 HWND TTreeNode::Handle() const { return FOwner->Handle(); }
 
+HTREEITEM TTreeNode::ItemId() const { return NativeItem(); }
+
+HTREEITEM TTreeNode::NativeItem() const {
+    FOwner->Materialize();
+    return FItemId;
+}
+
 void TTreeNode::Assign(TPersistent* Source) {
     if (auto* node = dynamic_cast<TTreeNode*>(Source)) {
         SetText(node->FText);
@@ -51,7 +58,7 @@ void TTreeNode::SetText(const String& value) {
         FOwner->SortRenamed(CoreParent());
         if (watch.Gone()) return;
     }
-    if (FItemId && !FDeleting) tree->NodeChanged(this, ncText);
+    if (HasOrAwaitsItem() && !FDeleting) tree->NodeChanged(this, ncText);
 }
 
 // The image indexes reach the native control through TVN_GETDISPINFO when it paints, so
@@ -59,20 +66,20 @@ void TTreeNode::SetText(const String& value) {
 void TTreeNode::SetImageIndex(int value) {
     if (value == FImageIndex) return;
     FImageIndex = value;
-    if (FItemId) TreeView()->InvalidateForNodes();
+    if (HasOrAwaitsItem()) TreeView()->InvalidateForNodes();
 }
 
 void TTreeNode::SetSelectedIndex(int value) {
     if (value == FSelectedIndex) return;
     FSelectedIndex = value;
-    if (FItemId) TreeView()->InvalidateForNodes();
+    if (HasOrAwaitsItem()) TreeView()->InvalidateForNodes();
 }
 
 void TTreeNode::SetStateIndex(int value) {
     if (value == FStateIndex) return;
     FStateIndex = value;
     ++FOwner->FStateStamp;
-    if (FItemId) {
+    if (HasOrAwaitsItem()) {
         TCustomTreeView* tree = TreeView();
         tree->InvalidateForNodes();
         if (!FDeleting) tree->NodeChanged(this, ncState);
@@ -119,7 +126,7 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree) {
     const bool allow = expand ? view->CanExpand(this) : view->CanCollapse(this);
     if (tree.Gone()) return false;
     if (!allow || FDeleting) return true;
-    if (FItemId) {
+    if (NativeItem()) {
         // A node without children has nothing to show or hide: no message for it, since
         // each costs Wine's control a search over all of its items.
         if (HasChildren()) {
@@ -199,8 +206,9 @@ TTreeNode* TTreeNode::GetPrevChild(const TTreeNode* Value) const {
 }
 
 TTreeNode* TTreeNode::GetNextVisible() const {
+    FOwner->Layout();
     if (!IsVisible()) return nullptr;
-    if (FItemId) {
+    if (NativeItem()) {
         // Items whose node was deleted but whose native deletion waits are stepped over.
         auto h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE,
                                                             reinterpret_cast<LPARAM>(FItemId)));
@@ -217,8 +225,9 @@ TTreeNode* TTreeNode::GetNextVisible() const {
 }
 
 TTreeNode* TTreeNode::GetPrevVisible() const {
+    FOwner->Layout();
     if (!IsVisible()) return nullptr;
-    if (FItemId) {
+    if (NativeItem()) {
         auto h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_PREVIOUSVISIBLE,
                                                             reinterpret_cast<LPARAM>(FItemId)));
         while (h) {
@@ -235,7 +244,8 @@ TTreeNode* TTreeNode::GetPrevVisible() const {
 }
 
 bool TTreeNode::IsVisible() const {
-    if (FItemId) {
+    FOwner->Layout();
+    if (NativeItem()) {
         RECT r = ItemRectQuery(FItemId);
         return FOwner->Native(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)) != 0;
     }
@@ -248,7 +258,8 @@ bool TTreeNode::IsVisible() const {
 // Windows gives the row's bottom as the top of the next row; Wine's control gives the
 // last pixel row of the item (one less). Both come out as Windows has it.
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
-    if (!FItemId) return TRect{};
+    FOwner->Layout();
+    if (!NativeItem()) return TRect{};
     RECT r = ItemRectQuery(FItemId);
     if (!FOwner->Native(TVM_GETITEMRECT, TextOnly ? TRUE : FALSE, reinterpret_cast<LPARAM>(&r))) return TRect{};
     const auto itemHeight = static_cast<int>(FOwner->Native(TVM_GETITEMHEIGHT, 0, 0));
@@ -269,14 +280,14 @@ void TTreeNode::SetSelected(bool value) {
 // Wine's control keeps no such state bit, so there the caret item of a focused control
 // counts as the focused node.
 bool TTreeNode::Focused() const {
-    if (!FItemId) return false;
+    if (!NativeItem()) return false;
     const auto state = FOwner->Native(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItemId), kTvisFocused);
     if (state & kTvisFocused) return true;
     return Selected() && TreeView()->Focused();
 }
 
 void TTreeNode::SetFocused(bool value) {
-    if (!FItemId) return;
+    if (!NativeItem()) return;
     TVITEMW item{};
     item.mask = TVIF_STATE;
     item.hItem = FItemId;
@@ -298,7 +309,7 @@ void TTreeNode::DeleteChildren() {
 }
 
 void TTreeNode::MakeVisible() {
-    if (FItemId) {
+    if (NativeItem()) {
         FOwner->Native(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(FItemId));
         return;
     }

@@ -46,6 +46,19 @@ LRESULT TTreeNodes::Native(UINT msg, WPARAM wParam, LPARAM lParam) const {
                                                  reinterpret_cast<LPCWSTR>(proc), &module) != 0;
         FProcChecked = proc;
     }
+    switch (msg) {
+    case TVM_GETITEMRECT:
+    case TVM_GETNEXTITEM:
+    case TVM_HITTEST:
+    case TVM_GETITEMSTATE:
+    case TVM_GETITEMHEIGHT:
+    case TVM_GETINDENT:
+    case TVM_GETCOUNT:
+    case WM_SETREDRAW:
+        break;
+    default:
+        FLayoutStale = true;
+    }
     if (FProcDirect) return proc(h, msg, wParam, lParam);
     return CallWindowProcW(proc, h, msg, wParam, lParam);
 }
@@ -146,7 +159,17 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     parent->CoreInsertChild(pos, node);
     ++FCount;
     Changed();
-    if (FOwner->WindowHandle()) {
+    if (FOwner->WindowHandle() && FUpdateCount > 0) {
+        try {
+            AwaitItem(node);
+        } catch (...) {
+            node->CoreDetach();
+            --FCount;
+            FreeNode(node);
+            throw;
+        }
+    } else if (FOwner->WindowHandle()) {
+        Materialize();
         HTREEITEM after = pos == count ? TVI_LAST
                           : pos == 0   ? TVI_FIRST
                                        : TTreeNode::Node(parent->CoreChild(pos - 1))->FItemId;
@@ -244,11 +267,98 @@ void TTreeNodes::InsertAllItems() {
     }
 }
 
-// The window is going: no node keeps a native item.
+// The window is going: no node keeps a native item, or waits for one.
 void TTreeNodes::ForgetAllItems() {
+    ForgetWaiting();
     for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) TTreeNode::Node(c)->FItemId = nullptr;
     FHandles.Clear();
     for (TTreeNode* n : FPending) n->FNativeGone = true;
+}
+
+// Inside an update bracket a new node only joins the nodes waiting for their items: the
+// native control would check its parent's handle with a search over all of its items
+// for every insert, which made filling a tree parent by parent quadratic.
+void TTreeNodes::AwaitItem(TTreeNode* node) {
+    FItemsWaiting.push_back(node);
+    node->FWaitSlot = static_cast<int>(FItemsWaiting.size() - 1);
+    ++FItemsWaitingLive;
+}
+
+void TTreeNodes::ForgetWaiting() noexcept {
+    for (TTreeNode* n : FItemsWaiting)
+        if (n) n->FWaitSlot = -1;
+    FItemsWaiting.clear();
+    FItemsWaitingLive = 0;
+}
+
+// The waiting nodes get their items level by level from the tops of the waiting
+// subtrees (whose parents have items already): every parent before its children, the
+// children of a parent in order, each appended (TVI_LAST) wherever no sibling after it
+// has an item yet. That is the order the native control handles in linear time: its
+// parents lie early among its items, and it checks no sibling handle.
+void TTreeNodes::MakeWaitingItems() {
+    if (FMakingItems) return;
+    std::vector<TTreeNode*> waiting;
+    waiting.swap(FItemsWaiting);
+    const auto total = static_cast<std::size_t>(FItemsWaitingLive);
+    ForgetWaiting();
+    for (TTreeNode* n : waiting)
+        if (n) n->FWaitSlot = -1;
+    if (!FOwner->WindowHandle()) return;
+    std::vector<TTreeNode*> level;
+    for (TTreeNode* n : waiting) {
+        if (!n || n->FItemId || n->FDeleting || !n->CoreAttached()) continue;
+        TreeNodeCore* p = n->CoreParent();
+        if (p->CoreIsRoot() || TTreeNode::Node(p)->FItemId) level.push_back(n);
+    }
+    waiting = std::vector<TTreeNode*>();
+    std::stable_sort(level.begin(), level.end(), [](const TTreeNode* a, const TTreeNode* b) {
+        if (a->CoreParent() != b->CoreParent()) return a->CoreParent() < b->CoreParent();
+        return a->Index() < b->Index();
+    });
+    FMakingItems = true;
+    struct Done {
+        bool& Flag;
+        ~Done() { Flag = false; }
+    } done{FMakingItems};
+    FHandles.Reserve(FHandles.Size() + total);
+    TreeNodeCore* tailParent = nullptr;
+    int tailFrom = 0;
+    std::vector<TTreeNode*> next;
+    while (!level.empty()) {
+        next.clear();
+        for (TTreeNode* n : level) {
+            InsertItem(n, PlaceAmongNative(n, tailParent, tailFrom));
+            for (int i = 0; i < n->CoreCount(); ++i) next.push_back(TTreeNode::Node(n->CoreChild(i)));
+        }
+        level.swap(next);
+    }
+}
+
+// Where a waiting node goes among its parent's native children: last, when no sibling
+// after it has an item (remembered for the rest of the run: tailParent's children from
+// tailFrom on), else after its previous sibling, which has its item by then.
+HTREEITEM TTreeNodes::PlaceAmongNative(TTreeNode* node, TreeNodeCore*& tailParent, int& tailFrom) const {
+    TreeNodeCore* parent = node->CoreParent();
+    const int index = node->Index();
+    if (parent == tailParent && index >= tailFrom) return TVI_LAST;
+    for (int i = index + 1; i < parent->CoreCount(); ++i)
+        if (TTreeNode::Node(parent->CoreChild(i))->FItemId) {
+            return index == 0 ? TVI_FIRST : TTreeNode::Node(parent->CoreChild(index - 1))->FItemId;
+        }
+    tailParent = parent;
+    tailFrom = index;
+    return TVI_LAST;
+}
+
+// Redrawing on and off again makes the native control lay out its rows; the window's own
+// redrawing stays off, so nothing is painted meanwhile.
+void TTreeNodes::Layout() const {
+    Materialize();
+    if (FUpdateCount == 0 || !FLayoutStale || !FOwner->WindowHandle()) return;
+    FLayoutStale = false;
+    Native(WM_SETREDRAW, TRUE, 0);
+    Native(WM_SETREDRAW, FALSE, 0);
 }
 
 void TTreeNodes::ChildAdded(TTreeNode* parent) {
@@ -428,6 +538,7 @@ void TTreeNodes::EndUpdate() {
     const bool redrawOff = std::exchange(FRedrawOff, false);
     HWND h = FOwner->WindowHandle();
     if (!h) return;
+    MakeWaitingItems();
     // The visible bit comes back only where the control is still shown and no one showed
     // the window meanwhile (a window hidden or made again keeps its own visibility).
     if (redrawOff && FOwner->Showing() && !(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE))

@@ -248,7 +248,7 @@ void TCustomTreeView::SetSelected(TTreeNode* value) {
         FSavedSelected = value;
         return;
     }
-    FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(value ? value->FItemId : nullptr));
+    FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(value ? value->NativeItem() : nullptr));
 }
 
 // The platform's own collapse moves the selection out of the rows it hides, to the
@@ -291,6 +291,7 @@ bool TCustomTreeView::CaretOutOf(TTreeNode* Node) {
 
 TTreeNode* TCustomTreeView::TopItem() const {
     if (!WindowHandle()) return FSavedTop ? FSavedTop : FTreeNodes->GetFirstNode();
+    FTreeNodes->Layout();
     return FTreeNodes->GetNode(reinterpret_cast<HTREEITEM>(FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)));
 }
 
@@ -300,7 +301,7 @@ void TCustomTreeView::SetTopItem(TTreeNode* value) {
         FSavedTop = value;
         return;
     }
-    FTreeNodes->Native(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(value->FItemId));
+    FTreeNodes->Native(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(value->NativeItem()));
 }
 
 int TCustomTreeView::Indent() const {
@@ -412,6 +413,7 @@ void TCustomTreeView::SetSortType(TSortType value) {
 
 TTreeNode* TCustomTreeView::GetNodeAt(int X, int Y) {
     if (!WindowHandle()) return nullptr;
+    FTreeNodes->Layout();
     TVHITTESTINFO hit{};
     hit.pt = POINT{X, Y};
     FTreeNodes->Native(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));

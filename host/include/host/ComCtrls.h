@@ -148,8 +148,9 @@ public:
     TCustomTreeView* TreeView() const;
     // The tree's window, or 0 while it has none.
     HWND Handle() const;
-    // The native item, or 0 while the tree has no window.
-    HTREEITEM ItemId() const { return FItemId; }
+    // The native item, or 0 while the tree has no window. Inside an update bracket the
+    // items of new nodes are made when first needed (this call makes them).
+    HTREEITEM ItemId() const;
 
     const String& Text() const { return FText; }
     void SetText(const String& value);
@@ -239,6 +240,10 @@ private:
     static const TTreeNode* Node(const TreeNodeCore* c) { return static_cast<const TTreeNode*>(c); }
     TreeNodeCore* Core() { return this; }
     const TreeNodeCore* Core() const { return this; }
+    // The native item, after the items waiting for the bracket's end were made.
+    HTREEITEM NativeItem() const;
+    // Has a native item, or waits for one (added inside an update bracket).
+    bool HasOrAwaitsItem() const { return FItemId != nullptr || FWaitSlot >= 0; }
 
     TTreeNodes* FOwner;
     String FText;
@@ -247,6 +252,7 @@ private:
     int FImageIndex = 0;
     int FSelectedIndex = 0;
     int FStateIndex = -1;
+    int FWaitSlot = -1;                // its place among the nodes waiting for a native item
     signed char FChildrenForced = -1;  // -1 follows the children, 0 no button, 1 button
     mutable bool FExpanded = false;    // as last set or reported by the window
     bool FDeleting = false;            // its subtree's deletion has begun
@@ -360,6 +366,20 @@ private:
     void InsertItem(TTreeNode* node, HTREEITEM insertAfter);
     void InsertAllItems();
     void ForgetAllItems();
+    // Nodes added inside an update bracket wait for their native items; these are made
+    // all at once (MakeWaitingItems) when the bracket closes or a native answer is needed.
+    void AwaitItem(TTreeNode* node);
+    void Materialize() const {
+        if (FItemsWaitingLive > 0) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
+    }
+    void MakeWaitingItems();
+    // Before a question about rows (rectangles, visibility, the visible order, hit tests):
+    // the waiting items made and, inside the bracket, the native rows laid out again if
+    // anything changed since they last were (the native control lays out nothing while
+    // its redrawing is off).
+    void Layout() const;
+    void ForgetWaiting() noexcept;
+    HTREEITEM PlaceAmongNative(TTreeNode* node, TreeNodeCore*& tailParent, int& tailFrom) const;
     void ChildAdded(TTreeNode* parent);
     void ChildRemoved(TTreeNode* parent, bool tellWindow);
     void SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
@@ -400,6 +420,10 @@ private:
     bool FRedrawOff = false;  // the bracket switched the window's own redrawing off
     int FBusy = 0;
     bool FFlushing = false;
+    std::vector<TTreeNode*> FItemsWaiting;  // nodes without their native item yet (slots may be empty)
+    int FItemsWaitingLive = 0;
+    bool FMakingItems = false;
+    mutable bool FLayoutStale = false;  // a native change since the rows were laid out
     std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
     std::vector<TTreeNode*> FSortWaiting;  // parents whose renamed children wait for the bracket's end
     bool FRootSortWaiting = false;
