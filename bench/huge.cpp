@@ -233,11 +233,24 @@ double ExpandNodes(TForm* form, const std::vector<String>& texts) {
     NodesFill(tree, kParents, 99, texts);
     Paint(tree->Handle());
     const double t0 = NowMs();
-    tree->FullExpand();
+    double tx = 0;
+    if (std::getenv("HUGE_DEBUG2")) {
+        tree->Items()->BeginUpdate();
+        tree->FullExpand();
+        tx = NowMs();
+        tree->Items()->EndUpdate();
+    } else {
+        tree->FullExpand();
+    }
+    const double ta = NowMs();
+    if (tx > 0) std::printf("walk %.0f end %.0f\n", tx - t0, ta - tx);
     Paint(tree->Handle());
+    const double tb = NowMs();
     tree->FullCollapse();
+    const double tc = NowMs();
     Paint(tree->Handle());
     const double t1 = NowMs();
+    if (std::getenv("HUGE_DEBUG")) std::printf("expand %.0f paint %.0f collapse %.0f paint %.0f\n", ta - t0, tb - ta, tc - tb, t1 - tc);
     delete tree;
     Pump();
     return t1 - t0;
@@ -249,7 +262,8 @@ SIZE_T PrivateBytes() {
     PROCESS_MEMORY_COUNTERS_EX c{};
     c.cb = sizeof(c);
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&c), sizeof(c));
-    return c.PrivateUsage;
+    // Wine leaves PrivateUsage at 0; its page file usage counts the same private pages.
+    return c.PrivateUsage ? c.PrivateUsage : c.PagefileUsage;
 }
 
 // Bytes per node of a tree of n nodes, as the process's exit code.
@@ -274,6 +288,7 @@ int MemoryChild(bool native, int n) {
     }
     Pump();
     const SIZE_T after = PrivateBytes();
+    if (std::getenv("HUGE_DEBUG")) std::fprintf(stderr, "before %lu after %lu\n", static_cast<unsigned long>(before), static_cast<unsigned long>(after));
     return static_cast<int>((after - before) / static_cast<SIZE_T>(n));
 }
 

@@ -100,7 +100,7 @@ void TTreeNode::SetHasChildren(bool value) {
 }
 
 bool TTreeNode::Expanded() const {
-    if (FItemId)
+    if (FItemId && !FCollapseWaiting)
         FExpanded = (FOwner->Native(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItemId), TVIS_EXPANDED) &
                      TVIS_EXPANDED) != 0;
     return FExpanded;
@@ -120,16 +120,39 @@ void TTreeNode::SetExpanded(bool value) {
 // Handlers may delete the node, others of a walk, or the whole control. A node that a
 // handler deleted takes no further step (OnExpanding deleting its node means no
 // OnExpanded for it), and a control that went ends the operation at once.
-bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree) {
+bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) {
     if (FDeleting) return true;
     TCustomTreeView* view = TreeView();
     const bool allow = expand ? view->CanExpand(this) : view->CanCollapse(this);
     if (tree.Gone()) return false;
     if (!allow || FDeleting) return true;
-    if (NativeItem()) {
+    if (walk && !expand) {
+        if (FOwner->FItemsWaitingLive > 0) FOwner->MakeWaitingItems();
+        if (FItemId && CoreHasChildren() && !FCollapseWaiting) {
+            FOwner->FCollapses.push_back(this);
+            FCollapseWaiting = true;
+            FExpanded = false;
+        } else if (!FItemId) {
+            FExpanded = false;
+        }
+    } else if (NativeItem()) {
         // A node without children has nothing to show or hide: no message for it, since
         // each costs Wine's control a search over all of its items.
-        if (HasChildren()) {
+        if (walk && expand && CoreHasChildren()) {
+            // A step of a walk, always inside an update bracket: the expanded state goes
+            // on the item directly, and the native control lays out its rows once, when
+            // the bracket closes (or a row is asked for), instead of once per parent. It
+            // sets what the native expansion sets: expanded, and expanded once, so that a
+            // later TVM_EXPAND is told of as a repeated one. (A collapse goes through the
+            // native control: it must mark the rows below hidden.)
+            TVITEMW item{};
+            item.mask = TVIF_STATE;
+            item.hItem = FItemId;
+            item.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+            item.state = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+            FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            FExpanded = expand;
+        } else if (HasChildren()) {
             const bool manual = view->FManualNotify;
             view->FManualNotify = true;
             FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
@@ -156,11 +179,18 @@ void TTreeNode::ExpandWalk(TTreeNodes* nodes, std::vector<TTreeNode*> stack, boo
     if (stack.empty()) return;
     TTreeNodes::Busy busy(nodes);
     TTreeNodes::UpdateScope update(nodes);
+    struct Collapses {
+        TTreeNodes* Nodes;
+        const TTreeNodes::Busy& Guard;
+        ~Collapses() {
+            if (!Guard.Gone()) Nodes->CollapseWaiting();
+        }
+    } collapses{nodes, busy};
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
         TTreeNode* node = stack.back();
         stack.pop_back();
-        if (!node->ExpandStep(expand, busy.Watch())) return;
+        if (!node->ExpandStep(expand, busy.Watch(), true)) return;
         if (node->FDeleting) continue;
         for (int i = node->Count() - 1; i >= 0; --i) stack.push_back(node->Item(i));
     }
@@ -172,7 +202,7 @@ void TTreeNode::ExpandItem(bool expand, bool recurse) {
         return;
     }
     TTreeNodes::Busy busy(FOwner);  // the node stays in memory while its handlers run
-    ExpandStep(expand, busy.Watch());
+    ExpandStep(expand, busy.Watch(), false);
 }
 
 void TTreeNode::Expand(bool Recurse) { ExpandItem(true, Recurse); }

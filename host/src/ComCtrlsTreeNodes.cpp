@@ -351,6 +351,28 @@ HTREEITEM TTreeNodes::PlaceAmongNative(TTreeNode* node, TreeNodeCore*& tailParen
     return TVI_LAST;
 }
 
+void TTreeNodes::CollapseWaiting() noexcept {
+    std::vector<TTreeNode*> nodes;
+    nodes.swap(FCollapses);
+    for (TTreeNode* n : nodes) n->FCollapseWaiting = false;
+    if (!FOwner->WindowHandle()) return;
+    TComponentWatch watch(FOwner);
+    const bool manual = FOwner->FManualNotify;
+    FOwner->FManualNotify = true;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        TTreeNode* n = *it;
+        if (n->FDeleting || !n->FItemId || n->FExpanded) continue;
+        try {
+            Native(TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(n->FItemId));
+        } catch (...) {
+            if (!watch.Gone() && Application) Application->HandleException(FOwner);
+        }
+        if (watch.Gone()) return;
+        n->Expanded();
+    }
+    FOwner->FManualNotify = manual;
+}
+
 // Redrawing on and off again makes the native control lay out its rows; the window's own
 // redrawing stays off, so nothing is painted meanwhile.
 void TTreeNodes::Layout() const {

@@ -257,6 +257,9 @@ void TCustomTreeView::SetSelected(TTreeNode* value) {
 // never rests on a hidden row: the native type-ahead search, for one, never ends when it
 // starts from a hidden row and no caption matches.
 void TCustomTreeView::SelectionOutOf(TTreeNode* Node, bool Quiet) {
+    // A node without children hides no row; asking the native control for its selection
+    // costs Wine's control a search over all of its items while nothing is selected.
+    if (!Node->CoreHasChildren()) return;
     if (!WindowHandle()) {
         if (FSavedSelected && FSavedSelected != Node && FSavedSelected->HasAsParent(Node)) FSavedSelected = Node;
         return;

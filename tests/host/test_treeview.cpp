@@ -614,6 +614,21 @@ TEST_F(TreeViewTest, NativeAnswersInsideAnUpdateBracketAreRight) {
              EXPECT_EQ(Tree->GetNodeAt(a1.Left + 2, (a1.Top + a1.Bottom) / 2), s.A1);
          },
          L"A(A1(A11) A2) B C"},
+        {"full expansion and collapse",
+         [this](Sample& s) {
+             Tree->FullExpand();
+             EXPECT_TRUE(s.A1->Expanded());
+             EXPECT_TRUE(s.A11->IsVisible());
+             EXPECT_EQ(s.A11->GetNextVisible(), s.A2);
+             EXPECT_EQ(s.A11->DisplayRect(false).Top, s.A1->DisplayRect(false).Bottom);
+             Tree->SetSelected(s.A11);
+             Tree->FullCollapse();
+             EXPECT_FALSE(s.A->Expanded());
+             EXPECT_FALSE(s.A1->IsVisible());
+             EXPECT_EQ(Tree->Selected(), s.A);
+             EXPECT_EQ(s.A->GetNextVisible(), s.B);
+         },
+         L"A(A1(A11) A2) B C"},
         {"selection of a new node",
          [this](Sample& s) {
              Tree->SetSelected(s.A11);

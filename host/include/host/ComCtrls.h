@@ -234,7 +234,7 @@ private:
     friend class TTreeNodes;
     friend class TCustomTreeView;
     void ExpandItem(bool expand, bool recurse);
-    bool ExpandStep(bool expand, const TComponentWatch& tree);
+    bool ExpandStep(bool expand, const TComponentWatch& tree, bool walk);
     static void ExpandWalk(TTreeNodes* nodes, std::vector<TTreeNode*> roots, bool expand);
     static TTreeNode* Node(TreeNodeCore* c) { return static_cast<TTreeNode*>(c); }
     static const TTreeNode* Node(const TreeNodeCore* c) { return static_cast<const TTreeNode*>(c); }
@@ -260,6 +260,7 @@ private:
     bool FRegistered = true;           // counted, and its handle in the map
     bool FNativeGone = false;          // the native item went already (with its window or a parent)
     bool FSortWaiting = false;         // its children are sorted at the end of the update bracket
+    bool FCollapseWaiting = false;     // collapsed by a walk; its native item follows at the walk's end
 };
 
 // ---- TTreeNodes ---------------------------------------------------------------------------------
@@ -371,7 +372,12 @@ private:
     void AwaitItem(TTreeNode* node);
     void Materialize() const {
         if (FItemsWaitingLive > 0) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
+        if (!FCollapses.empty()) const_cast<TTreeNodes*>(this)->CollapseWaiting();
     }
+    // A collapse walk collapses the native items after it raised the events of every
+    // node, the last first: each native collapse lays out the rows after its item, and
+    // those are few then. Any native question on the way carries them out first.
+    void CollapseWaiting() noexcept;
     void MakeWaitingItems();
     // Before a question about rows (rectangles, visibility, the visible order, hit tests):
     // the waiting items made and, inside the bracket, the native rows laid out again if
@@ -423,6 +429,7 @@ private:
     std::vector<TTreeNode*> FItemsWaiting;  // nodes without their native item yet (slots may be empty)
     int FItemsWaitingLive = 0;
     bool FMakingItems = false;
+    std::vector<TTreeNode*> FCollapses;  // collapsed by a walk, the native item not yet
     mutable bool FLayoutStale = false;  // a native change since the rows were laid out
     std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
     std::vector<TTreeNode*> FSortWaiting;  // parents whose renamed children wait for the bracket's end
