@@ -24,8 +24,11 @@ HTREEITEM TTreeNode::ItemId() const { return NativeItem(); }
 
 HTREEITEM TTreeNode::NativeItem() const {
     FOwner->Materialize();
+    if (!FItemId) FOwner->OpenPath(this);
     return FItemId;
 }
+
+bool TTreeNode::HasOrAwaitsItem() const { return FItemId != nullptr || FWaitSlot >= 0 || FOwner->Handle(); }
 
 void TTreeNode::Assign(TPersistent* Source) {
     if (auto* node = dynamic_cast<TTreeNode*>(Source)) {
@@ -128,7 +131,7 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) 
     if (!allow || FDeleting) return true;
     if (walk && !expand) {
         if (FOwner->FItemsWaitingLive > 0) FOwner->MakeWaitingItems();
-        if (FItemId && CoreHasChildren() && !FCollapseWaiting) {
+        if (FItemId && CoreHasChildren() && !FCollapseWaiting && !FClosed) {
             FOwner->FCollapses.push_back(this);
             FCollapseWaiting = true;
             FExpanded = false;
@@ -136,9 +139,11 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) 
             FExpanded = false;
         }
     } else if (NativeItem()) {
+        if (expand) FOwner->Open(this);
         // A node without children has nothing to show or hide: no message for it, since
         // each costs Wine's control a search over all of its items.
         if (walk && expand && CoreHasChildren()) {
+            FOwner->Open(this);
             // A step of a walk, always inside an update bracket: the expanded state goes
             // on the item directly, and the native control lays out its rows once, when
             // the bracket closes (or a row is asked for), instead of once per parent. It
@@ -238,7 +243,7 @@ TTreeNode* TTreeNode::GetPrevChild(const TTreeNode* Value) const {
 TTreeNode* TTreeNode::GetNextVisible() const {
     FOwner->Layout();
     if (!IsVisible()) return nullptr;
-    if (NativeItem()) {
+    if (FItemId) {
         // Items whose node was deleted but whose native deletion waits are stepped over.
         auto h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_NEXTVISIBLE,
                                                             reinterpret_cast<LPARAM>(FItemId)));
@@ -257,7 +262,7 @@ TTreeNode* TTreeNode::GetNextVisible() const {
 TTreeNode* TTreeNode::GetPrevVisible() const {
     FOwner->Layout();
     if (!IsVisible()) return nullptr;
-    if (NativeItem()) {
+    if (FItemId) {
         auto h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_PREVIOUSVISIBLE,
                                                             reinterpret_cast<LPARAM>(FItemId)));
         while (h) {
@@ -275,10 +280,11 @@ TTreeNode* TTreeNode::GetPrevVisible() const {
 
 bool TTreeNode::IsVisible() const {
     FOwner->Layout();
-    if (NativeItem()) {
+    if (FItemId) {
         RECT r = ItemRectQuery(FItemId);
         return FOwner->Native(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)) != 0;
     }
+    if (FOwner->Handle()) return false;  // no item yet: below a parent never expanded
     if (!CoreAttached()) return false;
     for (const TTreeNode* p = Parent(); p; p = p->Parent())
         if (!p->FExpanded) return false;
@@ -289,7 +295,7 @@ bool TTreeNode::IsVisible() const {
 // last pixel row of the item (one less). Both come out as Windows has it.
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
     FOwner->Layout();
-    if (!NativeItem()) return TRect{};
+    if (!FItemId) return TRect{};
     RECT r = ItemRectQuery(FItemId);
     if (!FOwner->Native(TVM_GETITEMRECT, TextOnly ? TRUE : FALSE, reinterpret_cast<LPARAM>(&r))) return TRect{};
     const auto itemHeight = static_cast<int>(FOwner->Native(TVM_GETITEMHEIGHT, 0, 0));
@@ -310,7 +316,8 @@ void TTreeNode::SetSelected(bool value) {
 // Wine's control keeps no such state bit, so there the caret item of a focused control
 // counts as the focused node.
 bool TTreeNode::Focused() const {
-    if (!NativeItem()) return false;
+    FOwner->Materialize();
+    if (!FItemId) return false;
     const auto state = FOwner->Native(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItemId), kTvisFocused);
     if (state & kTvisFocused) return true;
     return Selected() && TreeView()->Focused();

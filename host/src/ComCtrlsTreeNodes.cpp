@@ -168,6 +168,8 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
             FreeNode(node);
             throw;
         }
+    } else if (FOwner->WindowHandle() && parentNode && (parentNode->FClosed || !parentNode->FItemId)) {
+        // Below a parent whose children have no items yet: this one waits with them.
     } else if (FOwner->WindowHandle()) {
         Materialize();
         HTREEITEM after = pos == count ? TVI_LAST
@@ -222,7 +224,7 @@ void TTreeNodes::FreeNode(TTreeNode* node) noexcept {
     FPool.Free(node);
 }
 
-void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter) {
+void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed) {
     const TTreeNode* parent = node->Parent();
     TVINSERTSTRUCTW is{};
     is.hParent = parent ? parent->FItemId : TVI_ROOT;
@@ -240,7 +242,13 @@ void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter) {
     if (node->FChildrenForced >= 0) {
         is.item.mask |= TVIF_CHILDREN;
         is.item.cChildren = node->FChildrenForced;
+    } else if (closed) {
+        // The button for children the native control does not have yet.
+        is.item.mask |= TVIF_CHILDREN;
+        is.item.cChildren = 1;
+        node->FButtonSet = true;
     }
+    node->FClosed = closed;
     auto h = reinterpret_cast<HTREEITEM>(Native(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
     if (!h) throw EOutOfResources(L"The tree view cannot add an item");
     node->FItemId = h;
@@ -270,7 +278,12 @@ void TTreeNodes::InsertAllItems() {
 // The window is going: no node keeps a native item, or waits for one.
 void TTreeNodes::ForgetAllItems() {
     ForgetWaiting();
-    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) TTreeNode::Node(c)->FItemId = nullptr;
+    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) {
+        TTreeNode* n = TTreeNode::Node(c);
+        n->FItemId = nullptr;
+        n->FClosed = false;
+        n->FButtonSet = false;
+    }
     FHandles.Clear();
     for (TTreeNode* n : FPending) n->FNativeGone = true;
 }
@@ -309,7 +322,7 @@ void TTreeNodes::MakeWaitingItems() {
     for (TTreeNode* n : waiting) {
         if (!n || n->FItemId || n->FDeleting || !n->CoreAttached()) continue;
         TreeNodeCore* p = n->CoreParent();
-        if (p->CoreIsRoot() || TTreeNode::Node(p)->FItemId) level.push_back(n);
+        if (p->CoreIsRoot() || (TTreeNode::Node(p)->FItemId && !TTreeNode::Node(p)->FClosed)) level.push_back(n);
     }
     waiting = std::vector<TTreeNode*>();
     std::stable_sort(level.begin(), level.end(), [](const TTreeNode* a, const TTreeNode* b) {
@@ -321,18 +334,67 @@ void TTreeNodes::MakeWaitingItems() {
         bool& Flag;
         ~Done() { Flag = false; }
     } done{FMakingItems};
-    FHandles.Reserve(FHandles.Size() + total);
+    if (FCount <= kOpenedOnly) FHandles.Reserve(FHandles.Size() + total);
+    MakeItems(std::move(level));
+}
+
+// Items for the nodes of level (siblings in order) and their subtrees, level by level. In
+// a huge tree the subtree of a collapsed parent stops at the parent, which keeps a button.
+void TTreeNodes::MakeItems(std::vector<TTreeNode*> level) {
+    const bool huge = FCount > kOpenedOnly;
     TreeNodeCore* tailParent = nullptr;
     int tailFrom = 0;
     std::vector<TTreeNode*> next;
     while (!level.empty()) {
         next.clear();
         for (TTreeNode* n : level) {
-            InsertItem(n, PlaceAmongNative(n, tailParent, tailFrom));
+            const bool closed = huge && n->CoreHasChildren() && !n->FExpanded;
+            InsertItem(n, PlaceAmongNative(n, tailParent, tailFrom), closed);
+            if (closed) continue;
             for (int i = 0; i < n->CoreCount(); ++i) next.push_back(TTreeNode::Node(n->CoreChild(i)));
         }
         level.swap(next);
     }
+}
+
+// The children of a parent whose children have no items yet get them, and so on below
+// its expanded children.
+void TTreeNodes::Open(TTreeNode* node) {
+    if (!node->FClosed || !node->FItemId || !FOwner->WindowHandle()) return;
+    Materialize();
+    node->FClosed = false;
+    std::vector<TTreeNode*> level;
+    level.reserve(static_cast<std::size_t>(node->CoreCount()));
+    for (int i = 0; i < node->CoreCount(); ++i) {
+        TTreeNode* c = TTreeNode::Node(node->CoreChild(i));
+        if (!c->FItemId && !c->FDeleting) level.push_back(c);
+    }
+    MakeItems(std::move(level));
+}
+
+// The item of a node below parents whose children have none yet: they are opened from
+// the top down.
+void TTreeNodes::OpenPath(const TTreeNode* node) {
+    if (node->FItemId || node->FDeleting || !node->CoreAttached() || !FOwner->WindowHandle()) return;
+    std::vector<TTreeNode*> path;
+    for (TreeNodeCore* p = node->CoreParent(); p && !p->CoreIsRoot(); p = p->CoreParent()) {
+        TTreeNode* n = TTreeNode::Node(p);
+        if (n->FDeleting) return;
+        path.push_back(n);
+        if (n->FItemId) break;
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) Open(*it);
+}
+
+// The button of an item whose button the nodes set (its children had no items when it
+// was made): on or off as children come and go.
+void TTreeNodes::SetButton(TTreeNode* node, bool on) {
+    if (!node->FButtonSet || node->FChildrenForced >= 0 || !node->FItemId) return;
+    TVITEMW item{};
+    item.mask = TVIF_CHILDREN;
+    item.hItem = node->FItemId;
+    item.cChildren = on ? 1 : 0;
+    Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 // Where a waiting node goes among its parent's native children: last, when no sibling
@@ -385,6 +447,7 @@ void TTreeNodes::Layout() const {
 
 void TTreeNodes::ChildAdded(TTreeNode* parent) {
     if (parent->FChildrenForced == 0) parent->SetHasChildren(true);
+    if (parent->CoreCount() == 1) SetButton(parent, true);
 }
 
 // The last child went: the node has no children and is collapsed. When the native control
@@ -393,11 +456,14 @@ void TTreeNodes::ChildAdded(TTreeNode* parent) {
 void TTreeNodes::ChildRemoved(TTreeNode* parent, bool tellWindow) {
     if (parent->CoreHasChildren() || parent->FDeleting) return;
     if (!tellWindow) {
+        parent->FClosed = false;
         if (parent->FChildrenForced == 1) parent->FChildrenForced = 0;
         parent->FExpanded = false;
         return;
     }
     if (parent->FChildrenForced == 1) parent->SetHasChildren(false);
+    parent->FClosed = false;
+    SetButton(parent, false);
     if (parent->FExpanded) {
         parent->FExpanded = false;
         if (parent->FItemId) {

@@ -242,8 +242,8 @@ private:
     const TreeNodeCore* Core() const { return this; }
     // The native item, after the items waiting for the bracket's end were made.
     HTREEITEM NativeItem() const;
-    // Has a native item, or waits for one (added inside an update bracket).
-    bool HasOrAwaitsItem() const { return FItemId != nullptr || FWaitSlot >= 0; }
+    // Has a native item, or gets one when it is needed (the tree has a window).
+    bool HasOrAwaitsItem() const;
 
     TTreeNodes* FOwner;
     String FText;
@@ -261,6 +261,8 @@ private:
     bool FNativeGone = false;          // the native item went already (with its window or a parent)
     bool FSortWaiting = false;         // its children are sorted at the end of the update bracket
     bool FCollapseWaiting = false;     // collapsed by a walk; its native item follows at the walk's end
+    bool FClosed = false;              // has its item, its children have none yet (a huge tree)
+    bool FButtonSet = false;           // the button of its item is set by the nodes (TVIF_CHILDREN)
 };
 
 // ---- TTreeNodes ---------------------------------------------------------------------------------
@@ -364,7 +366,15 @@ private:
     TTreeNode* InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNode* before, const String& S, void* Ptr);
     TTreeNode* NewNode();
     void FreeNode(TTreeNode* node) noexcept;
-    void InsertItem(TTreeNode* node, HTREEITEM insertAfter);
+    void InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed = false);
+    // In a tree of more than kOpenedOnly nodes a collapsed parent's children get their
+    // native items only when it is first expanded or one of them is asked for: the native
+    // control's cost of deleting (and of the memory) grows with its items.
+    static constexpr int kOpenedOnly = 100000;
+    void MakeItems(std::vector<TTreeNode*> level);
+    void Open(TTreeNode* node);
+    void OpenPath(const TTreeNode* node);
+    void SetButton(TTreeNode* node, bool on);
     void InsertAllItems();
     void ForgetAllItems();
     // Nodes added inside an update bracket wait for their native items; these are made
