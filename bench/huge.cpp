@@ -14,6 +14,10 @@
 //   memory_1m              private bytes per node at 1,000,000 nodes (1,000 parents of
 //                          999 children) with captions of 12 characters, each side in a
 //                          process of its own
+//   million                (only when asked for) the tree view's times at 1,000,000 nodes:
+//                          filling, paging, expanding one parent, FullExpand, clearing
+//
+// An argument runs only the figures whose name holds it.
 //
 // Prints
 //   bench tree.<name>_native <ms> ms, bench tree.<name>_nodes <ms> ms (memory: B/node)
@@ -233,24 +237,11 @@ double ExpandNodes(TForm* form, const std::vector<String>& texts) {
     NodesFill(tree, kParents, 99, texts);
     Paint(tree->Handle());
     const double t0 = NowMs();
-    double tx = 0;
-    if (std::getenv("HUGE_DEBUG2")) {
-        tree->Items()->BeginUpdate();
-        tree->FullExpand();
-        tx = NowMs();
-        tree->Items()->EndUpdate();
-    } else {
-        tree->FullExpand();
-    }
-    const double ta = NowMs();
-    if (tx > 0) std::printf("walk %.0f end %.0f\n", tx - t0, ta - tx);
+    tree->FullExpand();
     Paint(tree->Handle());
-    const double tb = NowMs();
     tree->FullCollapse();
-    const double tc = NowMs();
     Paint(tree->Handle());
     const double t1 = NowMs();
-    if (std::getenv("HUGE_DEBUG")) std::printf("expand %.0f paint %.0f collapse %.0f paint %.0f\n", ta - t0, tb - ta, tc - tb, t1 - tc);
     delete tree;
     Pump();
     return t1 - t0;
@@ -288,7 +279,6 @@ int MemoryChild(bool native, int n) {
     }
     Pump();
     const SIZE_T after = PrivateBytes();
-    if (std::getenv("HUGE_DEBUG")) std::fprintf(stderr, "before %lu after %lu\n", static_cast<unsigned long>(before), static_cast<unsigned long>(after));
     return static_cast<int>((after - before) / static_cast<SIZE_T>(n));
 }
 
@@ -306,6 +296,50 @@ int RunMemoryChild(const char* side) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return static_cast<int>(code);
+}
+
+// What a user meets at 1,000,000 nodes (1,000 parents of 999 children, filled parent by
+// parent): the tree view's times only (the native control takes minutes for the first
+// and the last).
+void Million(TForm* form) {
+    const std::vector<String> texts = Captions(1000000);
+    TCustomTreeView* tree = NewTree(form);
+    double t0 = NowMs();
+    std::vector<TTreeNode*> tops = NodesFill(tree, kParents, 999, texts);
+    Paint(tree->Handle());
+    std::printf("info tree.million_fill %.0f ms\n", NowMs() - t0);
+    t0 = NowMs();
+    for (int i = 0; i < 10; ++i) {
+        SendMessageW(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+        Paint(tree->Handle());
+    }
+    std::printf("info tree.million_page_down %.1f ms\n", (NowMs() - t0) / 10);
+    t0 = NowMs();
+    tops[500]->Expand(false);
+    Paint(tree->Handle());
+    std::printf("info tree.million_expand_one %.1f ms\n", NowMs() - t0);
+    t0 = NowMs();
+    tree->FullExpand();
+    Paint(tree->Handle());
+    std::printf("info tree.million_full_expand %.0f ms\n", NowMs() - t0);
+    t0 = NowMs();
+    for (int i = 0; i < 10; ++i) {
+        SendMessageW(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
+        Paint(tree->Handle());
+    }
+    std::printf("info tree.million_page_down_expanded %.1f ms\n", (NowMs() - t0) / 10);
+    std::fflush(stdout);
+    tree->Items()->Clear();
+    t0 = NowMs();
+    NodesFill(tree, kParents, 999, texts);
+    Paint(tree->Handle());
+    std::printf("info tree.million_fill_again %.0f ms\n", NowMs() - t0);
+    t0 = NowMs();
+    tree->Items()->Clear();
+    Paint(tree->Handle());
+    std::printf("info tree.million_clear %.0f ms\n", NowMs() - t0);
+    std::fflush(stdout);
+    delete tree;
 }
 
 void Ratio(const char* name, double native, double nodes, const char* unit) {
@@ -329,6 +363,11 @@ int main(int argc, char** argv) {
     form->SetBounds(20, 20, 620, 460);
     form->Show();
     Pump();
+    if (only && std::strcmp(only, "million") == 0) {
+        Million(form);
+        delete form;
+        return 0;
+    }
     const std::vector<String> texts = Captions(kParents * 200);
 
     // The native side of the quadratic figures runs once (it takes seconds); the tree

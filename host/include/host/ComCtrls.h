@@ -17,6 +17,13 @@
 //   row, are inserted into each new window (breadth first, so the native control's
 //   handle checks stay short).
 //
+//   Native items are made late where the native control is quadratic: nodes added
+//   inside an update bracket get theirs when it closes or a native answer is needed, in
+//   the breadth-first order; in a tree of more than kOpenedOnly nodes the children of a
+//   collapsed parent get theirs when it is first expanded or one of them is asked for.
+//   ItemId, DisplayRect, the visible order, selection and expansion answer as if every
+//   node had its item.
+//
 // Deleting
 //   Deleting a node (or clearing) first tells the control about every node of the
 //   subtree, parent before children: the virtual Delete(Node) hook, whose base raises
