@@ -257,22 +257,14 @@ void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed)
 
 // Every node into a new window, level by level: each parent's children in order (TVI_LAST),
 // and the parents early among the window's items, which keeps the native control's handle
-// checks short.
+// checks short. In a huge tree the children of collapsed parents wait for their items.
 void TTreeNodes::InsertAllItems() {
     ForgetAllItems();
-    FHandles.Reserve(static_cast<std::size_t>(FCount));
+    if (FCount <= kOpenedOnly) FHandles.Reserve(static_cast<std::size_t>(FCount));
     std::vector<TTreeNode*> level;
-    std::vector<TTreeNode*> next;
     level.reserve(static_cast<std::size_t>(FRoot.CoreCount()));
     for (int i = 0; i < FRoot.CoreCount(); ++i) level.push_back(TTreeNode::Node(FRoot.CoreChild(i)));
-    while (!level.empty()) {
-        next.clear();
-        for (TTreeNode* n : level) {
-            InsertItem(n, TVI_LAST);
-            for (int i = 0; i < n->CoreCount(); ++i) next.push_back(TTreeNode::Node(n->CoreChild(i)));
-        }
-        level.swap(next);
-    }
+    MakeItems(std::move(level));
 }
 
 // The window is going: no node keeps a native item, or waits for one.

@@ -133,9 +133,9 @@ void TCustomTreeView::CreateWnd() {
             // Redrawing goes on first: Wine's control does not take the top row while it is
             // off (its rows are laid out when it comes on again).
             if (FTreeNodes->UpdateCount() == 0) FTreeNodes->Native(WM_SETREDRAW, TRUE, 0);
-            if (FSavedSelected && FSavedSelected->FItemId)
+            if (FSavedSelected && FSavedSelected->NativeItem())
                 FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(FSavedSelected->FItemId));
-            if (FSavedTop && FSavedTop->FItemId)
+            if (FSavedTop && FSavedTop->NativeItem())
                 FTreeNodes->Native(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(FSavedTop->FItemId));
         } else if (FTreeNodes->UpdateCount() > 0) {
             FTreeNodes->Native(WM_SETREDRAW, FALSE, 0);

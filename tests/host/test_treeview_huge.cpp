@@ -166,3 +166,20 @@ TEST_F(HugeTreeTest, DestroyingTheControlTellsEveryNode) {
     Tree = nullptr;
     EXPECT_EQ(told, count);
 }
+
+TEST_F(HugeTreeTest, ANewWindowGetsTheRowsThatShowAndTheSelection) {
+    TTreeNode* p = Top(40);
+    p->Expand(false);
+    TTreeNode* selected = Top(600)->Item(7);
+    Tree->SetSelected(selected);
+    Top(600)->Collapse(false);  // the selection moves up to the parent
+    EXPECT_EQ(Tree->Selected(), Top(600));
+    Tree->SetSelected(p->Item(2));
+    Tree->RecreateWnd();
+    EXPECT_EQ(Tree->Selected(), p->Item(2));
+    EXPECT_TRUE(p->Expanded());
+    EXPECT_EQ(NativeChildren(p), Children(p));
+    EXPECT_FALSE(Top(600)->Expanded());
+    EXPECT_EQ(NativeCount(), kParents + kChildren);
+    EXPECT_EQ(Tree->Items()->GetNode(Top(999)->GetLastChild()->ItemId()), Top(999)->GetLastChild());
+}

@@ -20,7 +20,8 @@
 //   Native items are made late where the native control is quadratic: nodes added
 //   inside an update bracket get theirs when it closes or a native answer is needed, in
 //   the breadth-first order; in a tree of more than kOpenedOnly nodes the children of a
-//   collapsed parent get theirs when it is first expanded or one of them is asked for.
+//   collapsed parent get theirs when it is first expanded or one of them is asked for
+//   (also in a new window).
 //   ItemId, DisplayRect, the visible order, selection and expansion answer as if every
 //   node had its item.
 //
