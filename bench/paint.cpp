@@ -110,8 +110,10 @@ struct NativeTree {
                 SendMessageW(window, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is));
             }
         SendMessageW(window, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(tops.back()));
-        SendMessageW(window, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(tops.back()));
         SendMessageW(window, WM_SETREDRAW, TRUE, 0);
+        // After redrawing is on again: Wine's control ignores the first visible row while
+        // it is off, and would show other rows than the control.
+        SendMessageW(window, TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(tops.back()));
         buildMs = NowMs() - t0;
         Pump();
     }
@@ -178,6 +180,21 @@ void Run(TForm* form, int nodes, const char* name, TCustomImageList* images) {
     const auto rowsControl = SendMessageW(control->view->Handle(), TVM_GETVISIBLECOUNT, 0, 0);
     std::printf("info paint.rows_%s native %ld, control %ld; nodes %d\n", name, static_cast<long>(rowsNative),
                 static_cast<long>(rowsControl), control->view->Items()->Count());
+
+    const auto topText = [](HWND window) {
+        wchar_t buf[64] = {};
+        TVITEMW item{};
+        item.mask = TVIF_TEXT;
+        item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(window, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
+        item.pszText = buf;
+        item.cchTextMax = 64;
+        SendMessageW(window, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return std::wstring(buf);
+    };
+    const std::wstring topNative = topText(native->window);
+    const std::wstring topControl = topText(control->view->Handle());
+    std::printf("info paint.first_row_%s native \"%ls\", control \"%ls\"%s\n", name, topNative.c_str(),
+                topControl.c_str(), topNative == topControl ? "" : " (they differ)");
 
     std::vector<double> n, c;
     PaintMs(native->window);

@@ -102,6 +102,15 @@ void TTreeNodes::Unregister(TTreeNode* node) {
         FSortWaiting.erase(std::find(FSortWaiting.begin(), FSortWaiting.end(), node));
     }
     if (node->FItemId) FHandles.Erase(node->FItemId);
+    if (node->FCollapseWaiting) {
+        node->FCollapseWaiting = false;
+        FCollapses.erase(std::find(FCollapses.begin(), FCollapses.end(), node));
+    }
+    if (node->FWaitSlot >= 0) {
+        FItemsWaiting[static_cast<std::size_t>(node->FWaitSlot)] = nullptr;
+        node->FWaitSlot = -1;
+        if (--FItemsWaitingLive == 0) FItemsWaiting.clear();
+    }
     --FCount;
 }
 

@@ -20,6 +20,16 @@ TCustomTreeView* TTreeNode::TreeView() const { return FOwner->Owner(); }
 
 HWND TTreeNode::Handle() const { return FOwner->Handle(); }
 
+HTREEITEM TTreeNode::ItemId() const { return NativeItem(); }
+
+HTREEITEM TTreeNode::NativeItem() const {
+    FOwner->Materialize();
+    if (!FItemId) FOwner->OpenPath(this);
+    return FItemId;
+}
+
+bool TTreeNode::HasOrAwaitsItem() const { return FItemId != nullptr || FWaitSlot >= 0 || FOwner->Handle(); }
+
 void TTreeNode::Assign(TPersistent* Source) {
     if (auto* node = dynamic_cast<TTreeNode*>(Source)) {
         SetText(node->FText);
@@ -51,7 +61,7 @@ void TTreeNode::SetText(const String& value) {
         FOwner->SortRenamed(CoreParent());
         if (watch.Gone()) return;
     }
-    if (FItemId && !FDeleting) tree->NodeChanged(this, ncText);
+    if (HasOrAwaitsItem() && !FDeleting) tree->NodeChanged(this, ncText);
 }
 
 // The image indexes reach the native control through TVN_GETDISPINFO when it paints, so
@@ -59,20 +69,20 @@ void TTreeNode::SetText(const String& value) {
 void TTreeNode::SetImageIndex(int value) {
     if (value == FImageIndex) return;
     FImageIndex = value;
-    if (FItemId) TreeView()->InvalidateForNodes();
+    if (HasOrAwaitsItem()) TreeView()->InvalidateForNodes();
 }
 
 void TTreeNode::SetSelectedIndex(int value) {
     if (value == FSelectedIndex) return;
     FSelectedIndex = value;
-    if (FItemId) TreeView()->InvalidateForNodes();
+    if (HasOrAwaitsItem()) TreeView()->InvalidateForNodes();
 }
 
 void TTreeNode::SetStateIndex(int value) {
     if (value == FStateIndex) return;
     FStateIndex = value;
     ++FOwner->FStateStamp;
-    if (FItemId) {
+    if (HasOrAwaitsItem()) {
         TCustomTreeView* tree = TreeView();
         tree->InvalidateForNodes();
         if (!FDeleting) tree->NodeChanged(this, ncState);
@@ -93,7 +103,7 @@ void TTreeNode::SetHasChildren(bool value) {
 }
 
 bool TTreeNode::Expanded() const {
-    if (FItemId)
+    if (FItemId && !FCollapseWaiting)
         FExpanded = (FOwner->Native(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItemId), TVIS_EXPANDED) &
                      TVIS_EXPANDED) != 0;
     return FExpanded;
@@ -113,16 +123,41 @@ void TTreeNode::SetExpanded(bool value) {
 // Handlers may delete the node, others of a walk, or the whole control. A node that a
 // handler deleted takes no further step (OnExpanding deleting its node means no
 // OnExpanded for it), and a control that went ends the operation at once.
-bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree) {
+bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) {
     if (FDeleting) return true;
     TCustomTreeView* view = TreeView();
     const bool allow = expand ? view->CanExpand(this) : view->CanCollapse(this);
     if (tree.Gone()) return false;
     if (!allow || FDeleting) return true;
-    if (FItemId) {
+    if (walk && !expand) {
+        if (FOwner->FItemsWaitingLive > 0) FOwner->MakeWaitingItems();
+        if (FItemId && CoreHasChildren() && !FCollapseWaiting && !FClosed) {
+            FOwner->FCollapses.push_back(this);
+            FCollapseWaiting = true;
+            FExpanded = false;
+        } else if (!FItemId) {
+            FExpanded = false;
+        }
+    } else if (NativeItem()) {
+        if (expand) FOwner->Open(this);
         // A node without children has nothing to show or hide: no message for it, since
         // each costs Wine's control a search over all of its items.
-        if (HasChildren()) {
+        if (walk && expand && CoreHasChildren()) {
+            FOwner->Open(this);
+            // A step of a walk, always inside an update bracket: the expanded state goes
+            // on the item directly, and the native control lays out its rows once, when
+            // the bracket closes (or a row is asked for), instead of once per parent. It
+            // sets what the native expansion sets: expanded, and expanded once, so that a
+            // later TVM_EXPAND is told of as a repeated one. (A collapse goes through the
+            // native control: it must mark the rows below hidden.)
+            TVITEMW item{};
+            item.mask = TVIF_STATE;
+            item.hItem = FItemId;
+            item.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+            item.state = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+            FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            FExpanded = expand;
+        } else if (HasChildren()) {
             const bool manual = view->FManualNotify;
             view->FManualNotify = true;
             FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
@@ -149,11 +184,18 @@ void TTreeNode::ExpandWalk(TTreeNodes* nodes, std::vector<TTreeNode*> stack, boo
     if (stack.empty()) return;
     TTreeNodes::Busy busy(nodes);
     TTreeNodes::UpdateScope update(nodes);
+    struct Collapses {
+        TTreeNodes* Nodes;
+        const TTreeNodes::Busy& Guard;
+        ~Collapses() {
+            if (!Guard.Gone()) Nodes->CollapseWaiting();
+        }
+    } collapses{nodes, busy};
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
         TTreeNode* node = stack.back();
         stack.pop_back();
-        if (!node->ExpandStep(expand, busy.Watch())) return;
+        if (!node->ExpandStep(expand, busy.Watch(), true)) return;
         if (node->FDeleting) continue;
         for (int i = node->Count() - 1; i >= 0; --i) stack.push_back(node->Item(i));
     }
@@ -165,7 +207,7 @@ void TTreeNode::ExpandItem(bool expand, bool recurse) {
         return;
     }
     TTreeNodes::Busy busy(FOwner);  // the node stays in memory while its handlers run
-    ExpandStep(expand, busy.Watch());
+    ExpandStep(expand, busy.Watch(), false);
 }
 
 void TTreeNode::Expand(bool Recurse) { ExpandItem(true, Recurse); }
@@ -199,6 +241,7 @@ TTreeNode* TTreeNode::GetPrevChild(const TTreeNode* Value) const {
 }
 
 TTreeNode* TTreeNode::GetNextVisible() const {
+    FOwner->Layout();
     if (!IsVisible()) return nullptr;
     if (FItemId) {
         // Items whose node was deleted but whose native deletion waits are stepped over.
@@ -217,6 +260,7 @@ TTreeNode* TTreeNode::GetNextVisible() const {
 }
 
 TTreeNode* TTreeNode::GetPrevVisible() const {
+    FOwner->Layout();
     if (!IsVisible()) return nullptr;
     if (FItemId) {
         auto h = reinterpret_cast<HTREEITEM>(FOwner->Native(TVM_GETNEXTITEM, TVGN_PREVIOUSVISIBLE,
@@ -235,10 +279,12 @@ TTreeNode* TTreeNode::GetPrevVisible() const {
 }
 
 bool TTreeNode::IsVisible() const {
+    FOwner->Layout();
     if (FItemId) {
         RECT r = ItemRectQuery(FItemId);
         return FOwner->Native(TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)) != 0;
     }
+    if (FOwner->Handle()) return false;  // no item yet: below a parent never expanded
     if (!CoreAttached()) return false;
     for (const TTreeNode* p = Parent(); p; p = p->Parent())
         if (!p->FExpanded) return false;
@@ -248,6 +294,7 @@ bool TTreeNode::IsVisible() const {
 // Windows gives the row's bottom as the top of the next row; Wine's control gives the
 // last pixel row of the item (one less). Both come out as Windows has it.
 TRect TTreeNode::DisplayRect(bool TextOnly) const {
+    FOwner->Layout();
     if (!FItemId) return TRect{};
     RECT r = ItemRectQuery(FItemId);
     if (!FOwner->Native(TVM_GETITEMRECT, TextOnly ? TRUE : FALSE, reinterpret_cast<LPARAM>(&r))) return TRect{};
@@ -269,6 +316,7 @@ void TTreeNode::SetSelected(bool value) {
 // Wine's control keeps no such state bit, so there the caret item of a focused control
 // counts as the focused node.
 bool TTreeNode::Focused() const {
+    FOwner->Materialize();
     if (!FItemId) return false;
     const auto state = FOwner->Native(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(FItemId), kTvisFocused);
     if (state & kTvisFocused) return true;
@@ -276,7 +324,7 @@ bool TTreeNode::Focused() const {
 }
 
 void TTreeNode::SetFocused(bool value) {
-    if (!FItemId) return;
+    if (!NativeItem()) return;
     TVITEMW item{};
     item.mask = TVIF_STATE;
     item.hItem = FItemId;
@@ -298,7 +346,7 @@ void TTreeNode::DeleteChildren() {
 }
 
 void TTreeNode::MakeVisible() {
-    if (FItemId) {
+    if (NativeItem()) {
         FOwner->Native(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(FItemId));
         return;
     }

@@ -46,6 +46,19 @@ LRESULT TTreeNodes::Native(UINT msg, WPARAM wParam, LPARAM lParam) const {
                                                  reinterpret_cast<LPCWSTR>(proc), &module) != 0;
         FProcChecked = proc;
     }
+    switch (msg) {
+    case TVM_GETITEMRECT:
+    case TVM_GETNEXTITEM:
+    case TVM_HITTEST:
+    case TVM_GETITEMSTATE:
+    case TVM_GETITEMHEIGHT:
+    case TVM_GETINDENT:
+    case TVM_GETCOUNT:
+    case WM_SETREDRAW:
+        break;
+    default:
+        FLayoutStale = true;
+    }
     if (FProcDirect) return proc(h, msg, wParam, lParam);
     return CallWindowProcW(proc, h, msg, wParam, lParam);
 }
@@ -146,7 +159,19 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     parent->CoreInsertChild(pos, node);
     ++FCount;
     Changed();
-    if (FOwner->WindowHandle()) {
+    if (FOwner->WindowHandle() && FUpdateCount > 0) {
+        try {
+            AwaitItem(node);
+        } catch (...) {
+            node->CoreDetach();
+            --FCount;
+            FreeNode(node);
+            throw;
+        }
+    } else if (FOwner->WindowHandle() && parentNode && (parentNode->FClosed || !parentNode->FItemId)) {
+        // Below a parent whose children have no items yet: this one waits with them.
+    } else if (FOwner->WindowHandle()) {
+        Materialize();
         HTREEITEM after = pos == count ? TVI_LAST
                           : pos == 0   ? TVI_FIRST
                                        : TTreeNode::Node(parent->CoreChild(pos - 1))->FItemId;
@@ -199,7 +224,7 @@ void TTreeNodes::FreeNode(TTreeNode* node) noexcept {
     FPool.Free(node);
 }
 
-void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter) {
+void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed) {
     const TTreeNode* parent = node->Parent();
     TVINSERTSTRUCTW is{};
     is.hParent = parent ? parent->FItemId : TVI_ROOT;
@@ -217,7 +242,13 @@ void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter) {
     if (node->FChildrenForced >= 0) {
         is.item.mask |= TVIF_CHILDREN;
         is.item.cChildren = node->FChildrenForced;
+    } else if (closed) {
+        // The button for children the native control does not have yet.
+        is.item.mask |= TVIF_CHILDREN;
+        is.item.cChildren = 1;
+        node->FButtonSet = true;
     }
+    node->FClosed = closed;
     auto h = reinterpret_cast<HTREEITEM>(Native(TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
     if (!h) throw EOutOfResources(L"The tree view cannot add an item");
     node->FItemId = h;
@@ -226,33 +257,189 @@ void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter) {
 
 // Every node into a new window, level by level: each parent's children in order (TVI_LAST),
 // and the parents early among the window's items, which keeps the native control's handle
-// checks short.
+// checks short. In a huge tree the children of collapsed parents wait for their items.
 void TTreeNodes::InsertAllItems() {
     ForgetAllItems();
-    FHandles.Reserve(static_cast<std::size_t>(FCount));
+    if (FCount <= kOpenedOnly) FHandles.Reserve(static_cast<std::size_t>(FCount));
     std::vector<TTreeNode*> level;
-    std::vector<TTreeNode*> next;
     level.reserve(static_cast<std::size_t>(FRoot.CoreCount()));
     for (int i = 0; i < FRoot.CoreCount(); ++i) level.push_back(TTreeNode::Node(FRoot.CoreChild(i)));
+    MakeItems(std::move(level));
+}
+
+// The window is going: no node keeps a native item, or waits for one.
+void TTreeNodes::ForgetAllItems() {
+    ForgetWaiting();
+    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) {
+        TTreeNode* n = TTreeNode::Node(c);
+        n->FItemId = nullptr;
+        n->FClosed = false;
+        n->FButtonSet = false;
+    }
+    FHandles.Clear();
+    for (TTreeNode* n : FPending) n->FNativeGone = true;
+}
+
+// Inside an update bracket a new node only joins the nodes waiting for their items: the
+// native control would check its parent's handle with a search over all of its items
+// for every insert, which made filling a tree parent by parent quadratic.
+void TTreeNodes::AwaitItem(TTreeNode* node) {
+    FItemsWaiting.push_back(node);
+    node->FWaitSlot = static_cast<int>(FItemsWaiting.size() - 1);
+    ++FItemsWaitingLive;
+}
+
+void TTreeNodes::ForgetWaiting() noexcept {
+    for (TTreeNode* n : FItemsWaiting)
+        if (n) n->FWaitSlot = -1;
+    FItemsWaiting.clear();
+    FItemsWaitingLive = 0;
+}
+
+// The waiting nodes get their items level by level from the tops of the waiting
+// subtrees (whose parents have items already): every parent before its children, the
+// children of a parent in order, each appended (TVI_LAST) wherever no sibling after it
+// has an item yet. That is the order the native control handles in linear time: its
+// parents lie early among its items, and it checks no sibling handle.
+void TTreeNodes::MakeWaitingItems() {
+    if (FMakingItems) return;
+    std::vector<TTreeNode*> waiting;
+    waiting.swap(FItemsWaiting);
+    const auto total = static_cast<std::size_t>(FItemsWaitingLive);
+    ForgetWaiting();
+    for (TTreeNode* n : waiting)
+        if (n) n->FWaitSlot = -1;
+    if (!FOwner->WindowHandle()) return;
+    std::vector<TTreeNode*> level;
+    for (TTreeNode* n : waiting) {
+        if (!n || n->FItemId || n->FDeleting || !n->CoreAttached()) continue;
+        TreeNodeCore* p = n->CoreParent();
+        if (p->CoreIsRoot() || (TTreeNode::Node(p)->FItemId && !TTreeNode::Node(p)->FClosed)) level.push_back(n);
+    }
+    waiting = std::vector<TTreeNode*>();
+    std::stable_sort(level.begin(), level.end(), [](const TTreeNode* a, const TTreeNode* b) {
+        if (a->CoreParent() != b->CoreParent()) return a->CoreParent() < b->CoreParent();
+        return a->Index() < b->Index();
+    });
+    FMakingItems = true;
+    struct Done {
+        bool& Flag;
+        ~Done() { Flag = false; }
+    } done{FMakingItems};
+    if (FCount <= kOpenedOnly) FHandles.Reserve(FHandles.Size() + total);
+    MakeItems(std::move(level));
+}
+
+// Items for the nodes of level (siblings in order) and their subtrees, level by level. In
+// a huge tree the subtree of a collapsed parent stops at the parent, which keeps a button.
+void TTreeNodes::MakeItems(std::vector<TTreeNode*> level) {
+    const bool huge = FCount > kOpenedOnly;
+    TreeNodeCore* tailParent = nullptr;
+    int tailFrom = 0;
+    std::vector<TTreeNode*> next;
     while (!level.empty()) {
         next.clear();
         for (TTreeNode* n : level) {
-            InsertItem(n, TVI_LAST);
+            const bool closed = huge && n->CoreHasChildren() && !n->FExpanded;
+            InsertItem(n, PlaceAmongNative(n, tailParent, tailFrom), closed);
+            if (closed) continue;
             for (int i = 0; i < n->CoreCount(); ++i) next.push_back(TTreeNode::Node(n->CoreChild(i)));
         }
         level.swap(next);
     }
 }
 
-// The window is going: no node keeps a native item.
-void TTreeNodes::ForgetAllItems() {
-    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) TTreeNode::Node(c)->FItemId = nullptr;
-    FHandles.Clear();
-    for (TTreeNode* n : FPending) n->FNativeGone = true;
+// The children of a parent whose children have no items yet get them, and so on below
+// its expanded children.
+void TTreeNodes::Open(TTreeNode* node) {
+    if (!node->FClosed || !node->FItemId || !FOwner->WindowHandle()) return;
+    Materialize();
+    node->FClosed = false;
+    std::vector<TTreeNode*> level;
+    level.reserve(static_cast<std::size_t>(node->CoreCount()));
+    for (int i = 0; i < node->CoreCount(); ++i) {
+        TTreeNode* c = TTreeNode::Node(node->CoreChild(i));
+        if (!c->FItemId && !c->FDeleting) level.push_back(c);
+    }
+    MakeItems(std::move(level));
+}
+
+// The item of a node below parents whose children have none yet: they are opened from
+// the top down.
+void TTreeNodes::OpenPath(const TTreeNode* node) {
+    if (node->FItemId || node->FDeleting || !node->CoreAttached() || !FOwner->WindowHandle()) return;
+    std::vector<TTreeNode*> path;
+    for (TreeNodeCore* p = node->CoreParent(); p && !p->CoreIsRoot(); p = p->CoreParent()) {
+        TTreeNode* n = TTreeNode::Node(p);
+        if (n->FDeleting) return;
+        path.push_back(n);
+        if (n->FItemId) break;
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) Open(*it);
+}
+
+// The button of an item whose button the nodes set (its children had no items when it
+// was made): on or off as children come and go.
+void TTreeNodes::SetButton(TTreeNode* node, bool on) {
+    if (!node->FButtonSet || node->FChildrenForced >= 0 || !node->FItemId) return;
+    TVITEMW item{};
+    item.mask = TVIF_CHILDREN;
+    item.hItem = node->FItemId;
+    item.cChildren = on ? 1 : 0;
+    Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+// Where a waiting node goes among its parent's native children: last, when no sibling
+// after it has an item (remembered for the rest of the run: tailParent's children from
+// tailFrom on), else after its previous sibling, which has its item by then.
+HTREEITEM TTreeNodes::PlaceAmongNative(TTreeNode* node, TreeNodeCore*& tailParent, int& tailFrom) const {
+    TreeNodeCore* parent = node->CoreParent();
+    const int index = node->Index();
+    if (parent == tailParent && index >= tailFrom) return TVI_LAST;
+    for (int i = index + 1; i < parent->CoreCount(); ++i)
+        if (TTreeNode::Node(parent->CoreChild(i))->FItemId) {
+            return index == 0 ? TVI_FIRST : TTreeNode::Node(parent->CoreChild(index - 1))->FItemId;
+        }
+    tailParent = parent;
+    tailFrom = index;
+    return TVI_LAST;
+}
+
+void TTreeNodes::CollapseWaiting() noexcept {
+    std::vector<TTreeNode*> nodes;
+    nodes.swap(FCollapses);
+    for (TTreeNode* n : nodes) n->FCollapseWaiting = false;
+    if (!FOwner->WindowHandle()) return;
+    TComponentWatch watch(FOwner);
+    const bool manual = FOwner->FManualNotify;
+    FOwner->FManualNotify = true;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        TTreeNode* n = *it;
+        if (n->FDeleting || !n->FItemId || n->FExpanded) continue;
+        try {
+            Native(TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(n->FItemId));
+        } catch (...) {
+            if (!watch.Gone() && Application) Application->HandleException(FOwner);
+        }
+        if (watch.Gone()) return;
+        n->Expanded();
+    }
+    FOwner->FManualNotify = manual;
+}
+
+// Redrawing on and off again makes the native control lay out its rows; the window's own
+// redrawing stays off, so nothing is painted meanwhile.
+void TTreeNodes::Layout() const {
+    Materialize();
+    if (FUpdateCount == 0 || !FLayoutStale || !FOwner->WindowHandle()) return;
+    FLayoutStale = false;
+    Native(WM_SETREDRAW, TRUE, 0);
+    Native(WM_SETREDRAW, FALSE, 0);
 }
 
 void TTreeNodes::ChildAdded(TTreeNode* parent) {
     if (parent->FChildrenForced == 0) parent->SetHasChildren(true);
+    if (parent->CoreCount() == 1) SetButton(parent, true);
 }
 
 // The last child went: the node has no children and is collapsed. When the native control
@@ -261,11 +448,14 @@ void TTreeNodes::ChildAdded(TTreeNode* parent) {
 void TTreeNodes::ChildRemoved(TTreeNode* parent, bool tellWindow) {
     if (parent->CoreHasChildren() || parent->FDeleting) return;
     if (!tellWindow) {
+        parent->FClosed = false;
         if (parent->FChildrenForced == 1) parent->FChildrenForced = 0;
         parent->FExpanded = false;
         return;
     }
     if (parent->FChildrenForced == 1) parent->SetHasChildren(false);
+    parent->FClosed = false;
+    SetButton(parent, false);
     if (parent->FExpanded) {
         parent->FExpanded = false;
         if (parent->FItemId) {
@@ -428,6 +618,7 @@ void TTreeNodes::EndUpdate() {
     const bool redrawOff = std::exchange(FRedrawOff, false);
     HWND h = FOwner->WindowHandle();
     if (!h) return;
+    MakeWaitingItems();
     // The visible bit comes back only where the control is still shown and no one showed
     // the window meanwhile (a window hidden or made again keeps its own visibility).
     if (redrawOff && FOwner->Showing() && !(::GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE))

@@ -133,9 +133,9 @@ void TCustomTreeView::CreateWnd() {
             // Redrawing goes on first: Wine's control does not take the top row while it is
             // off (its rows are laid out when it comes on again).
             if (FTreeNodes->UpdateCount() == 0) FTreeNodes->Native(WM_SETREDRAW, TRUE, 0);
-            if (FSavedSelected && FSavedSelected->FItemId)
+            if (FSavedSelected && FSavedSelected->NativeItem())
                 FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(FSavedSelected->FItemId));
-            if (FSavedTop && FSavedTop->FItemId)
+            if (FSavedTop && FSavedTop->NativeItem())
                 FTreeNodes->Native(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(FSavedTop->FItemId));
         } else if (FTreeNodes->UpdateCount() > 0) {
             FTreeNodes->Native(WM_SETREDRAW, FALSE, 0);
@@ -248,7 +248,7 @@ void TCustomTreeView::SetSelected(TTreeNode* value) {
         FSavedSelected = value;
         return;
     }
-    FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(value ? value->FItemId : nullptr));
+    FTreeNodes->Native(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(value ? value->NativeItem() : nullptr));
 }
 
 // The platform's own collapse moves the selection out of the rows it hides, to the
@@ -257,6 +257,9 @@ void TCustomTreeView::SetSelected(TTreeNode* value) {
 // never rests on a hidden row: the native type-ahead search, for one, never ends when it
 // starts from a hidden row and no caption matches.
 void TCustomTreeView::SelectionOutOf(TTreeNode* Node, bool Quiet) {
+    // A node without children hides no row; asking the native control for its selection
+    // costs Wine's control a search over all of its items while nothing is selected.
+    if (!Node->CoreHasChildren()) return;
     if (!WindowHandle()) {
         if (FSavedSelected && FSavedSelected != Node && FSavedSelected->HasAsParent(Node)) FSavedSelected = Node;
         return;
@@ -291,6 +294,7 @@ bool TCustomTreeView::CaretOutOf(TTreeNode* Node) {
 
 TTreeNode* TCustomTreeView::TopItem() const {
     if (!WindowHandle()) return FSavedTop ? FSavedTop : FTreeNodes->GetFirstNode();
+    FTreeNodes->Layout();
     return FTreeNodes->GetNode(reinterpret_cast<HTREEITEM>(FTreeNodes->Native(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)));
 }
 
@@ -300,7 +304,7 @@ void TCustomTreeView::SetTopItem(TTreeNode* value) {
         FSavedTop = value;
         return;
     }
-    FTreeNodes->Native(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(value->FItemId));
+    FTreeNodes->Native(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(value->NativeItem()));
 }
 
 int TCustomTreeView::Indent() const {
@@ -412,6 +416,7 @@ void TCustomTreeView::SetSortType(TSortType value) {
 
 TTreeNode* TCustomTreeView::GetNodeAt(int X, int Y) {
     if (!WindowHandle()) return nullptr;
+    FTreeNodes->Layout();
     TVHITTESTINFO hit{};
     hit.pt = POINT{X, Y};
     FTreeNodes->Native(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));

@@ -45,6 +45,8 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
     case TVN_ITEMEXPANDINGA: {
         const NMTREEVIEWW* nm = TreeNotify(hdr);
         TTreeNode* node = FTreeNodes->GetNode(nm->itemNew.hItem);
+        // Children still without their items get them now, for the native control to show.
+        if (node && node->FClosed) FTreeNodes->Open(node);
         if (!node || FRestoring || FManualNotify) break;
         const UINT action = nm->action & kTveActionMask;
         bool allow = true;

@@ -581,6 +581,140 @@ TEST_F(TreeViewTest, BeginUpdateNestsAndTheNodesShowAfterEndUpdate) {
     EXPECT_EQ(Shape(__LINE__), L"A(A1) B");
 }
 
+// Inside an update bracket new nodes may wait for their native items; whatever asks for a
+// native answer (a handle, a rectangle, the selection, an expansion, a sort) gets it as
+// without the bracket, and the window holds every node, in order, after it.
+TEST_F(TreeViewTest, NativeAnswersInsideAnUpdateBracketAreRight) {
+    struct Case {
+        const char* Name;
+        std::function<void(Sample&)> Act;  // inside the bracket
+        const wchar_t* Shape;
+    };
+    const Case cases[] = {
+        {"handles of new nodes, deep ones too",
+         [this](Sample& s) {
+             ASSERT_NE(s.A11->ItemId(), nullptr);
+             EXPECT_EQ(Items()->GetNode(s.A11->ItemId()), s.A11);
+             EXPECT_EQ(Items()->GetNode(s.C->ItemId()), s.C);
+         },
+         L"A(A1(A11) A2) B C"},
+        {"expansion, visibility and rectangles",
+         [this](Sample& s) {
+             s.A->Expand(false);
+             EXPECT_TRUE(s.A->Expanded());
+             EXPECT_TRUE(s.A1->IsVisible());
+             EXPECT_FALSE(s.A11->IsVisible());
+             EXPECT_EQ(s.A->GetNextVisible(), s.A1);
+             EXPECT_EQ(s.A2->GetNextVisible(), s.B);
+             const TRect a = s.A->DisplayRect(false);
+             const TRect a1 = s.A1->DisplayRect(false);
+             EXPECT_FALSE(IsRectEmpty(a1));
+             EXPECT_EQ(a1.Top, a.Bottom);
+             EXPECT_TRUE(IsRectEmpty(s.A11->DisplayRect(false)));
+             EXPECT_EQ(Tree->GetNodeAt(a1.Left + 2, (a1.Top + a1.Bottom) / 2), s.A1);
+         },
+         L"A(A1(A11) A2) B C"},
+        {"full expansion and collapse",
+         [this](Sample& s) {
+             Tree->FullExpand();
+             EXPECT_TRUE(s.A1->Expanded());
+             EXPECT_TRUE(s.A11->IsVisible());
+             EXPECT_EQ(s.A11->GetNextVisible(), s.A2);
+             EXPECT_EQ(s.A11->DisplayRect(false).Top, s.A1->DisplayRect(false).Bottom);
+             Tree->SetSelected(s.A11);
+             Tree->FullCollapse();
+             EXPECT_FALSE(s.A->Expanded());
+             EXPECT_FALSE(s.A1->IsVisible());
+             EXPECT_EQ(Tree->Selected(), s.A);
+             EXPECT_EQ(s.A->GetNextVisible(), s.B);
+         },
+         L"A(A1(A11) A2) B C"},
+        {"selection of a new node",
+         [this](Sample& s) {
+             Tree->SetSelected(s.A11);
+             EXPECT_EQ(Tree->Selected(), s.A11);
+             EXPECT_TRUE(s.A11->Selected());
+             EXPECT_TRUE(s.A11->IsVisible());  // selecting shows the row
+             EXPECT_TRUE(s.A1->Expanded());
+         },
+         L"A(A1(A11) A2) B C"},
+        {"nodes placed before and between nodes that have their items",
+         [this](Sample& s) {
+             ASSERT_NE(s.A2->ItemId(), nullptr);  // every node so far gets its item
+             Items()->AddChildFirst(s.A, L"A0");
+             Items()->Insert(s.A2, L"A15");
+             Items()->Insert(s.B, L"AB");
+             Items()->AddChild(s.A, L"A3");
+             ASSERT_NE(s.C->ItemId(), nullptr);
+             EXPECT_EQ(Shape(__LINE__), L"A(A0 A1(A11) A15 A2 A3) AB B C");
+             Items()->Add(s.C, L"D");
+         },
+         L"A(A0 A1(A11) A15 A2 A3) AB B C D"},
+        {"sorting nodes with and without their items",
+         [this](Sample& s) {
+             ASSERT_NE(s.B->ItemId(), nullptr);
+             Items()->Add(nullptr, L"0");
+             Items()->AddChild(s.A, L"A0");
+             Tree->AlphaSort(true);
+             EXPECT_EQ(Items()->GetFirstNode()->Text(), L"0");
+             EXPECT_EQ(Items()->GetNode(s.A->getFirstChild()->ItemId())->Text(), L"A0");
+         },
+         L"0 A(A0 A1(A11) A2) B C"},
+        {"a sorted tree",
+         [this](Sample&) {
+             Tree->SetSortType(stText);
+             Items()->Add(nullptr, L"Ba");
+             EXPECT_EQ(Items()->TopItem(2)->Text(), L"Ba");
+             Items()->Add(nullptr, L"0");
+         },
+         L"0 A(A1(A11) A2) B Ba C"},
+        {"deleting nodes without and with their items",
+         [this](Sample& s) {
+             int told = 0;
+             Tree->OnDeletion = [&told](TObject*, TTreeNode*) { ++told; };
+             s.A1->Delete();  // A11 with it, neither has an item
+             EXPECT_EQ(told, 2);
+             ASSERT_NE(s.B->ItemId(), nullptr);
+             TTreeNode* b1 = Items()->AddChild(s.B, L"B1");
+             Items()->AddChild(b1, L"B11");
+             s.B->Delete();  // B has its item, its children have none
+             EXPECT_EQ(told, 5);
+             Items()->Add(nullptr, L"D");
+             Tree->OnDeletion = nullptr;
+         },
+         L"A(A2) C D"},
+        {"copies of every node",
+         [this](Sample& s) {
+             s.A->Expand(false);
+             auto* other = new TCustomTreeView(Form);
+             other->SetParent(Form);
+             other->Items()->BeginUpdate();
+             other->Items()->Assign(Items());
+             EXPECT_EQ(other->Items()->Count(), 6);
+             EXPECT_TRUE(other->Items()->GetFirstNode()->Expanded());
+             EXPECT_EQ(other->Items()->GetNode(other->Items()->Item(2)->ItemId())->Text(), L"A11");
+             other->Items()->EndUpdate();
+             EXPECT_EQ(SendMessageW(other->Handle(), TVM_GETCOUNT, 0, 0), 6);
+             delete other;
+         },
+         L"A(A1(A11) A2) B C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Items()->Clear();
+        Tree->SetSortType(stNone);
+        Items()->BeginUpdate();
+        Sample s(Items());
+        c.Act(s);
+        // A handle asked for brings the whole window up to date, still inside the bracket.
+        ASSERT_NE(Items()->GetFirstNode()->ItemId(), nullptr);
+        EXPECT_EQ(Shape(__LINE__), c.Shape);
+        Items()->EndUpdate();
+        EXPECT_EQ(Shape(__LINE__), c.Shape);
+        EXPECT_EQ(SendMessageW(Hwnd(), TVM_GETCOUNT, 0, 0), Items()->Count());
+    }
+}
+
 // The bracket switches the window's own redrawing off as well (its visible bit): at the end
 // the window is as visible as the control is shown, whatever happened to it meanwhile.
 TEST_F(TreeViewTest, AnUpdateBracketLeavesTheWindowAsVisibleAsTheControl) {

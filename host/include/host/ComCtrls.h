@@ -17,6 +17,14 @@
 //   row, are inserted into each new window (breadth first, so the native control's
 //   handle checks stay short).
 //
+//   Native items are made late where the native control is quadratic: nodes added
+//   inside an update bracket get theirs when it closes or a native answer is needed, in
+//   the breadth-first order; in a tree of more than kOpenedOnly nodes the children of a
+//   collapsed parent get theirs when it is first expanded or one of them is asked for
+//   (also in a new window).
+//   ItemId, DisplayRect, the visible order, selection and expansion answer as if every
+//   node had its item.
+//
 // Deleting
 //   Deleting a node (or clearing) first tells the control about every node of the
 //   subtree, parent before children: the virtual Delete(Node) hook, whose base raises
@@ -148,8 +156,9 @@ public:
     TCustomTreeView* TreeView() const;
     // The tree's window, or 0 while it has none.
     HWND Handle() const;
-    // The native item, or 0 while the tree has no window.
-    HTREEITEM ItemId() const { return FItemId; }
+    // The native item, or 0 while the tree has no window. Inside an update bracket the
+    // items of new nodes are made when first needed (this call makes them).
+    HTREEITEM ItemId() const;
 
     const String& Text() const { return FText; }
     void SetText(const String& value);
@@ -233,12 +242,16 @@ private:
     friend class TTreeNodes;
     friend class TCustomTreeView;
     void ExpandItem(bool expand, bool recurse);
-    bool ExpandStep(bool expand, const TComponentWatch& tree);
+    bool ExpandStep(bool expand, const TComponentWatch& tree, bool walk);
     static void ExpandWalk(TTreeNodes* nodes, std::vector<TTreeNode*> roots, bool expand);
     static TTreeNode* Node(TreeNodeCore* c) { return static_cast<TTreeNode*>(c); }
     static const TTreeNode* Node(const TreeNodeCore* c) { return static_cast<const TTreeNode*>(c); }
     TreeNodeCore* Core() { return this; }
     const TreeNodeCore* Core() const { return this; }
+    // The native item, after the items waiting for the bracket's end were made.
+    HTREEITEM NativeItem() const;
+    // Has a native item, or gets one when it is needed (the tree has a window).
+    bool HasOrAwaitsItem() const;
 
     TTreeNodes* FOwner;
     String FText;
@@ -247,6 +260,7 @@ private:
     int FImageIndex = 0;
     int FSelectedIndex = 0;
     int FStateIndex = -1;
+    int FWaitSlot = -1;                // its place among the nodes waiting for a native item
     signed char FChildrenForced = -1;  // -1 follows the children, 0 no button, 1 button
     mutable bool FExpanded = false;    // as last set or reported by the window
     bool FDeleting = false;            // its subtree's deletion has begun
@@ -254,6 +268,9 @@ private:
     bool FRegistered = true;           // counted, and its handle in the map
     bool FNativeGone = false;          // the native item went already (with its window or a parent)
     bool FSortWaiting = false;         // its children are sorted at the end of the update bracket
+    bool FCollapseWaiting = false;     // collapsed by a walk; its native item follows at the walk's end
+    bool FClosed = false;              // has its item, its children have none yet (a huge tree)
+    bool FButtonSet = false;           // the button of its item is set by the nodes (TVIF_CHILDREN)
 };
 
 // ---- TTreeNodes ---------------------------------------------------------------------------------
@@ -357,9 +374,36 @@ private:
     TTreeNode* InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNode* before, const String& S, void* Ptr);
     TTreeNode* NewNode();
     void FreeNode(TTreeNode* node) noexcept;
-    void InsertItem(TTreeNode* node, HTREEITEM insertAfter);
+    void InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed = false);
+    // In a tree of more than kOpenedOnly nodes a collapsed parent's children get their
+    // native items only when it is first expanded or one of them is asked for: the native
+    // control's cost of deleting (and of the memory) grows with its items.
+    static constexpr int kOpenedOnly = 100000;
+    void MakeItems(std::vector<TTreeNode*> level);
+    void Open(TTreeNode* node);
+    void OpenPath(const TTreeNode* node);
+    void SetButton(TTreeNode* node, bool on);
     void InsertAllItems();
     void ForgetAllItems();
+    // Nodes added inside an update bracket wait for their native items; these are made
+    // all at once (MakeWaitingItems) when the bracket closes or a native answer is needed.
+    void AwaitItem(TTreeNode* node);
+    void Materialize() const {
+        if (FItemsWaitingLive > 0) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
+        if (!FCollapses.empty()) const_cast<TTreeNodes*>(this)->CollapseWaiting();
+    }
+    // A collapse walk collapses the native items after it raised the events of every
+    // node, the last first: each native collapse lays out the rows after its item, and
+    // those are few then. Any native question on the way carries them out first.
+    void CollapseWaiting() noexcept;
+    void MakeWaitingItems();
+    // Before a question about rows (rectangles, visibility, the visible order, hit tests):
+    // the waiting items made and, inside the bracket, the native rows laid out again if
+    // anything changed since they last were (the native control lays out nothing while
+    // its redrawing is off).
+    void Layout() const;
+    void ForgetWaiting() noexcept;
+    HTREEITEM PlaceAmongNative(TTreeNode* node, TreeNodeCore*& tailParent, int& tailFrom) const;
     void ChildAdded(TTreeNode* parent);
     void ChildRemoved(TTreeNode* parent, bool tellWindow);
     void SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
@@ -400,6 +444,11 @@ private:
     bool FRedrawOff = false;  // the bracket switched the window's own redrawing off
     int FBusy = 0;
     bool FFlushing = false;
+    std::vector<TTreeNode*> FItemsWaiting;  // nodes without their native item yet (slots may be empty)
+    int FItemsWaitingLive = 0;
+    bool FMakingItems = false;
+    std::vector<TTreeNode*> FCollapses;  // collapsed by a walk, the native item not yet
+    mutable bool FLayoutStale = false;  // a native change since the rows were laid out
     std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
     std::vector<TTreeNode*> FSortWaiting;  // parents whose renamed children wait for the bracket's end
     bool FRootSortWaiting = false;

@@ -1,0 +1,185 @@
+// A tree of more than 100,000 nodes: the children of a collapsed parent get their native
+// items only when the parent is first expanded (by the user or the program) or when one
+// of them is asked for. Whatever asks (a handle, a rectangle, the visible order, the
+// selection, an expansion, a sort, an add, a deletion) gets the answer a tree with every
+// item would give, and the native control holds what it shows.
+#include "host/ComCtrls.h"
+#include "host/Forms.h"
+
+#include "Support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace host;
+
+namespace {
+
+constexpr int kParents = 1000;
+constexpr int kChildren = 120;  // 121,000 nodes
+
+class HugeTreeTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Form = new TForm(nullptr);
+        Form->SetBounds(40, 40, 320, 400);
+        Tree = new TCustomTreeView(Form);
+        Tree->SetParent(Form);
+        Tree->SetBounds(8, 8, 280, 340);
+        Form->Show();
+        TTreeNodes* items = Tree->Items();
+        items->BeginUpdate();
+        for (int p = 0; p < kParents; ++p) {
+            TTreeNode* top = items->AddChild(nullptr, L"P" + IntToStr(p));
+            for (int c = 0; c < kChildren; ++c) items->AddChild(top, L"C" + IntToStr(p) + L"." + IntToStr(c));
+        }
+        items->EndUpdate();
+        vtest::PumpMessages();
+    }
+    void TearDown() override {
+        delete Form;
+        vtest::PumpMessages();
+    }
+
+    LRESULT NativeCount() const { return ::SendMessageW(Tree->Handle(), TVM_GETCOUNT, 0, 0); }
+    // The texts of a native item's children, in the window's order.
+    std::vector<String> NativeChildren(TTreeNode* parent) const {
+        std::vector<String> out;
+        auto h = reinterpret_cast<HTREEITEM>(
+            ::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(parent->ItemId())));
+        while (h) {
+            wchar_t buf[64] = {};
+            TVITEMW item{};
+            item.mask = TVIF_TEXT;
+            item.hItem = h;
+            item.pszText = buf;
+            item.cchTextMax = 64;
+            ::SendMessageW(Tree->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            out.emplace_back(buf);
+            h = reinterpret_cast<HTREEITEM>(
+                ::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)));
+        }
+        return out;
+    }
+    static std::vector<String> Children(TTreeNode* parent) {
+        std::vector<String> out;
+        for (TTreeNode* c = parent->getFirstChild(); c; c = c->getNextSibling()) out.push_back(c->Text());
+        return out;
+    }
+    bool NativeButton(TTreeNode* node) const {
+        TVITEMW item{};
+        item.mask = TVIF_CHILDREN;
+        item.hItem = node->ItemId();
+        ::SendMessageW(Tree->Handle(), TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        return item.cChildren != 0;
+    }
+    TTreeNode* Top(int p) const { return Tree->Items()->TopItem(p); }
+
+    TForm* Form = nullptr;
+    TCustomTreeView* Tree = nullptr;
+};
+
+}  // namespace
+
+TEST_F(HugeTreeTest, CollapsedChildrenAnswerAsIfTheyHadTheirItems) {
+    EXPECT_EQ(NativeCount(), kParents) << "only the rows that show have items";
+    TTreeNode* p = Top(7);
+    TTreeNode* child = p->Item(5);
+    EXPECT_TRUE(NativeButton(p));
+    EXPECT_FALSE(child->IsVisible());
+    EXPECT_TRUE(IsRectEmpty(child->DisplayRect(false)));
+    EXPECT_EQ(p->GetNextVisible(), Top(8));
+    // A handle asked for: the node's siblings come with it, in order, below their parent.
+    ASSERT_NE(child->ItemId(), nullptr);
+    EXPECT_EQ(Tree->Items()->GetNode(child->ItemId()), child);
+    EXPECT_EQ(reinterpret_cast<HTREEITEM>(::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_PARENT,
+                                                         reinterpret_cast<LPARAM>(child->ItemId()))),
+              p->ItemId());
+    EXPECT_EQ(NativeChildren(p), Children(p));
+    EXPECT_FALSE(p->Expanded());
+    // Selecting a node below another collapsed parent shows its row.
+    TTreeNode* other = Top(500)->Item(3);
+    Tree->SetSelected(other);
+    EXPECT_EQ(Tree->Selected(), other);
+    EXPECT_TRUE(Top(500)->Expanded());
+    EXPECT_TRUE(other->IsVisible());
+    EXPECT_FALSE(IsRectEmpty(other->DisplayRect(false)));
+    EXPECT_EQ(Top(500)->GetNextVisible(), Top(500)->getFirstChild());
+}
+
+TEST_F(HugeTreeTest, ExpandingByTheUserOrTheProgramShowsTheChildrenInOrder) {
+    TTreeNode* p = Top(3);
+    int expanding = 0;
+    Tree->OnExpanding = [&expanding](TObject*, TTreeNode*, bool&) { ++expanding; };
+    // The user: the right arrow on the selected row.
+    Tree->SetSelected(p);
+    ::SendMessageW(Tree->Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(expanding, 1);
+    EXPECT_TRUE(p->Expanded());
+    EXPECT_EQ(NativeChildren(p), Children(p));
+    EXPECT_EQ(p->GetNextVisible(), p->getFirstChild());
+    EXPECT_EQ(p->GetLastChild()->GetNextVisible(), Top(4));
+    // The program, after children were sorted and added while they had no items.
+    TTreeNode* q = Top(9);
+    q->CustomSort([](TTreeNode* a, TTreeNode* b, int) { return b->Text().compare(a->Text()); }, 0);
+    Tree->Items()->AddChildFirst(q, L"first");
+    Tree->Items()->Insert(q->Item(10), L"tenth");
+    EXPECT_EQ(NativeCount(), kParents + kChildren);
+    q->Expand(false);
+    EXPECT_EQ(NativeChildren(q), Children(q));
+    EXPECT_EQ(q->Item(0)->Text(), L"first");
+    EXPECT_EQ(q->Item(10)->Text(), L"tenth");
+    // FullExpand shows every row.
+    Tree->FullExpand();
+    EXPECT_EQ(NativeCount(), Tree->Items()->Count());
+    EXPECT_TRUE(Top(kParents - 1)->GetLastChild()->IsVisible());
+}
+
+TEST_F(HugeTreeTest, DeletingAndClearingTellEveryNodeParentFirst) {
+    // The last child of a collapsed parent goes: its button goes; a new child brings it back.
+    TTreeNode* p = Top(2);
+    p->DeleteChildren();
+    EXPECT_FALSE(p->HasChildren());
+    EXPECT_FALSE(NativeButton(p));
+    Tree->Items()->AddChild(p, L"again");
+    EXPECT_TRUE(NativeButton(p));
+    p->Expand(false);
+    EXPECT_EQ(NativeChildren(p), std::vector<String>{L"again"});
+
+    std::vector<String> told;
+    Tree->OnDeletion = [&told](TObject*, TTreeNode* n) { told.push_back(n->Text()); };
+    const int count = Tree->Items()->Count();
+    Tree->Items()->Clear();
+    ASSERT_EQ(static_cast<int>(told.size()), count);
+    EXPECT_EQ(told[0], L"P0");
+    EXPECT_EQ(told[1], L"C0.0");
+    EXPECT_EQ(NativeCount(), 0);
+}
+
+TEST_F(HugeTreeTest, DestroyingTheControlTellsEveryNode) {
+    int told = 0;
+    Tree->OnDeletion = [&told](TObject*, TTreeNode*) { ++told; };
+    const int count = Tree->Items()->Count();
+    delete Tree;
+    Tree = nullptr;
+    EXPECT_EQ(told, count);
+}
+
+TEST_F(HugeTreeTest, ANewWindowGetsTheRowsThatShowAndTheSelection) {
+    TTreeNode* p = Top(40);
+    p->Expand(false);
+    TTreeNode* selected = Top(600)->Item(7);
+    Tree->SetSelected(selected);
+    Top(600)->Collapse(false);  // the selection moves up to the parent
+    EXPECT_EQ(Tree->Selected(), Top(600));
+    Tree->SetSelected(p->Item(2));
+    Tree->RecreateWnd();
+    EXPECT_EQ(Tree->Selected(), p->Item(2));
+    EXPECT_TRUE(p->Expanded());
+    EXPECT_EQ(NativeChildren(p), Children(p));
+    EXPECT_FALSE(Top(600)->Expanded());
+    EXPECT_EQ(NativeCount(), kParents + kChildren);
+    EXPECT_EQ(Tree->Items()->GetNode(Top(999)->GetLastChild()->ItemId()), Top(999)->GetLastChild());
+}
