@@ -78,7 +78,9 @@ public:
     ~TCheckListBox() override;
     String ClassName() const override;
     // Published: AllowGrayed, Flat, OnClickCheck and the list box's properties of the
-    // class library's 4.0 list. The class is not put on the palette.
+    // class library's list (on the 3.x hosts thirteen fewer: no Anchors, BiDiMode,
+    // Constraints, BorderStyle, DragKind, DragMode, ImeMode, ImeName, ParentBiDiMode or
+    // dock and drag events). The class is not put on the palette.
     static const host::TClassInfo& StaticClassInfo();
     const host::TClassInfo* ClassInfo() const override;
 
