@@ -58,9 +58,25 @@ bool TCheckListBox::IsWrapper(LPARAM Value) const {
     return FWrappers.count(reinterpret_cast<TCheckListBoxDataWrapper*>(Value)) != 0;
 }
 
-TCheckListBoxDataWrapper* TCheckListBox::ExtractWrapper(int Index) {
+#if HOST_FLAVOUR >= 40
+LPARAM TCheckListBox::RawData(int Index) {
     LPARAM raw = host::TCustomListBox::GetItemData(Index);
     if (raw == LB_ERR) host::ListIndexError(Index);
+    return raw;
+}
+
+void TCheckListBox::SetRawData(int Index, LPARAM Value) { host::TCustomListBox::SetItemData(Index, Value); }
+#else
+// The base's Items are the only way to the slot, and they check the index.
+LPARAM TCheckListBox::RawData(int Index) { return reinterpret_cast<LPARAM>(Items()->Objects(Index)); }
+
+void TCheckListBox::SetRawData(int Index, LPARAM Value) {
+    Items()->SetObjects(Index, reinterpret_cast<host::TObject*>(Value));
+}
+#endif
+
+TCheckListBoxDataWrapper* TCheckListBox::ExtractWrapper(int Index) {
+    LPARAM raw = RawData(Index);
     return IsWrapper(raw) ? reinterpret_cast<TCheckListBoxDataWrapper*>(raw) : nullptr;
 }
 
@@ -68,11 +84,10 @@ TCheckListBoxDataWrapper* TCheckListBox::CreateWrapper(int Index) {
     auto wrapper = std::make_unique<TCheckListBoxDataWrapper>();
     // A slot that holds something other than a record holds the item's object: so the
     // host's saved copy keeps it while the list box has no window.
-    LPARAM raw = host::TCustomListBox::GetItemData(Index);
-    if (raw != LB_ERR) wrapper->FData = raw;
+    wrapper->FData = RawData(Index);
     FWrappers.insert(wrapper.get());
     try {
-        host::TCustomListBox::SetItemData(Index, reinterpret_cast<LPARAM>(wrapper.get()));
+        SetRawData(Index, reinterpret_cast<LPARAM>(wrapper.get()));
     } catch (...) {
         FWrappers.erase(wrapper.get());
         throw;
@@ -146,6 +161,7 @@ void TCheckListBox::SetState(int Index, TCheckBoxState AState) {
 
 // ---- item data ------------------------------------------------------------------------------
 
+#if HOST_FLAVOUR >= 40
 LPARAM TCheckListBox::GetItemData(int Index) {
     TCheckListBoxDataWrapper* wrapper = ExtractWrapper(Index);
     return wrapper ? wrapper->FData : 0;
@@ -177,6 +193,24 @@ void TCheckListBox::DeleteString(int Index) {
     }
     host::TCustomListBox::DeleteString(Index);
 }
+#else
+void TCheckListBox::LBDeleteString(TMessage& Message) {
+    const int index = static_cast<int>(Message.WParam);
+    HWND w = WindowHandle();
+    const LPARAM raw = ::SendMessageW(w, LB_GETITEMDATA, Message.WParam, 0);
+    if (raw != LB_ERR && IsWrapper(raw)) {
+        // Detached first: the slot never names a released record, even if deleting fails.
+        ::SendMessageW(w, LB_SETITEMDATA, static_cast<WPARAM>(index), 0);
+        ReleaseWrapper(reinterpret_cast<TCheckListBoxDataWrapper*>(raw));
+    }
+    host::TCustomListBox::Dispatch(Message);
+}
+
+void TCheckListBox::LBResetContent(TMessage& Message) {
+    ReleaseAllWrappers();
+    host::TCustomListBox::Dispatch(Message);
+}
+#endif
 
 // ---- the window ---------------------------------------------------------------------------------
 
@@ -194,6 +228,16 @@ void TCheckListBox::CreateWnd() {
 }
 
 void TCheckListBox::DestroyWnd() {
+#if HOST_FLAVOUR < 40
+    // The base saves every string with its slot, the record itself, and adds them to the
+    // next window as they are: the records, their states with them, outlive the window.
+    FCarryingRecords = true;
+    struct Reset {
+        bool& Flag;
+        ~Reset() { Flag = false; }
+    } reset{FCarryingRecords};
+    host::TCustomListBox::DestroyWnd();
+#else
     FSavedStates.clear();
     FSavedNext = 0;
     if (HWND w = WindowHandle()) {
@@ -205,10 +249,14 @@ void TCheckListBox::DestroyWnd() {
     // whose WM_DESTROY releases the records; the next window's SetItemData calls make new
     // ones and hand them the saved states in order.
     host::TCustomListBox::DestroyWnd();
+#endif
 }
 
 void TCheckListBox::WMDestroy(TMessage& Message) {
-    ReleaseAllWrappers();
+#if HOST_FLAVOUR < 40
+    if (!FCarryingRecords)
+#endif
+        ReleaseAllWrappers();
     host::TCustomListBox::Dispatch(Message);
 }
 
@@ -258,12 +306,14 @@ void TCheckListBox::MouseDown(host::TMouseButton Button, host::TShiftState Shift
     const TRect r = ItemRect(index);
     const int width = GetCheckWidth();
     // Any button: a press on the strip toggles.
-    if (!UseRightToLeftAlignment()) {
-        if (X - r.Left < width) ToggleClickCheck(index);
-    } else {
+#if HOST_FLAVOUR >= 40
+    if (UseRightToLeftAlignment()) {
         const int d = X - (r.Right - width);
         if (0 < d && d < width) ToggleClickCheck(index);
+        return;
     }
+#endif
+    if (X - r.Left < width) ToggleClickCheck(index);
 }
 
 // ---- the message map ------------------------------------------------------------------------------
@@ -273,6 +323,10 @@ void TCheckListBox::Dispatch(TMessage& Message) {
     case host::CN_DRAWITEM: CNDrawItem(Message); break;
     case host::CM_FONTCHANGED: CMFontChanged(Message); break;
     case WM_DESTROY: WMDestroy(Message); break;
+#if HOST_FLAVOUR < 40
+    case LB_DELETESTRING: LBDeleteString(Message); break;
+    case LB_RESETCONTENT: LBResetContent(Message); break;
+#endif
     default: host::TCustomListBox::Dispatch(Message);
     }
 }

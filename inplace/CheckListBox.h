@@ -11,6 +11,13 @@
 // (the states and objects having been saved for the next window), or with the list box.
 // The records are known by address in a hash set, so telling a record from any other
 // slot value costs the same for one item as for a million.
+//
+// The 4.0 list box reads and writes item objects through overridable item-data operations,
+// so an item's object in Items is its record's FData. The 3.x list box has no such
+// operations: there the record sits in the data slot where Items find it, the object of an
+// item in Items is the record itself, and the records go with their items through the
+// window's own messages (LB_DELETESTRING, LB_RESETCONTENT) and with the strings the base
+// saves across a re-created window.
 
 #include "inplace/InplaceTypes.h"
 #include "package/Config.h"
@@ -71,7 +78,9 @@ public:
     ~TCheckListBox() override;
     String ClassName() const override;
     // Published: AllowGrayed, Flat, OnClickCheck and the list box's properties of the
-    // class library's 4.0 list. The class is not put on the palette.
+    // class library's list (on the 3.x hosts thirteen fewer: no Anchors, BiDiMode,
+    // Constraints, BorderStyle, DragKind, DragMode, ImeMode, ImeName, ParentBiDiMode or
+    // dock and drag events). The class is not put on the palette.
     static const host::TClassInfo& StaticClassInfo();
     const host::TClassInfo* ClassInfo() const override;
 
@@ -107,11 +116,13 @@ protected:
     void DestroyWnd() override;
     void DrawItem(int Index, const TRect& Rect, host::TOwnerDrawState State) override;
 
+#if HOST_FLAVOUR >= 40
     // The item's object is the record's; clearing and deleting release records.
     LPARAM GetItemData(int Index) override;
     void SetItemData(int Index, LPARAM AData) override;
     void ResetContent() override;
     void DeleteString(int Index) override;
+#endif
 
     void KeyPress(host::Char& Key) override;
     void MouseDown(host::TMouseButton Button, host::TShiftState Shift, int X, int Y) override;
@@ -138,6 +149,16 @@ protected:
     TCheckListBoxDataWrapper* CreateWrapper(int Index);
 
 private:
+    // The item's data slot as the base keeps it (EListError for a bad index).
+    LPARAM RawData(int Index);
+    void SetRawData(int Index, LPARAM Value);
+#if HOST_FLAVOUR < 40
+    // An item's record goes before the window deletes the item or all of them.
+    void LBDeleteString(TMessage& Message);
+    void LBResetContent(TMessage& Message);
+    // Set while the base saves the items with their records for the next window.
+    bool FCarryingRecords = false;
+#endif
     bool IsWrapper(LPARAM Value) const;
     void ReleaseWrapper(TCheckListBoxDataWrapper* Wrapper);
     void ReleaseAllWrappers();

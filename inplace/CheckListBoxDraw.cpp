@@ -63,19 +63,24 @@ UINT CheckFlags(TCheckBoxState State) {
 void TCheckListBox::CNDrawItem(TMessage& Message) {
     // The strip lies outside the rectangle that the base paints the item into.
     RECT& item = Message.DrawItemStruct()->rcItem;
+#if HOST_FLAVOUR >= 40
     if (UseRightToLeftAlignment()) item.right -= GetCheckWidth();
-    else item.left += GetCheckWidth();
+    else
+#endif
+        item.left += GetCheckWidth();
     host::TCustomListBox::Dispatch(Message);
 }
 
 void TCheckListBox::DrawItem(int Index, const TRect& Rect, host::TOwnerDrawState State) {
     if (Index < Items()->Count()) {
         const int width = GetCheckWidth();
-        TRect strip{Rect.Left - width, Rect.Top, Rect.Left, Rect.Bottom};
 #if HOST_FLAVOUR >= 40
+        TRect strip{Rect.Left - width, Rect.Top, Rect.Left, Rect.Bottom};
         if (UseRightToLeftAlignment()) strip = TRect{Rect.Right, Rect.Top, Rect.Right + width, Rect.Bottom};
 #else
-        strip = TRect{0, Rect.Top, width, Rect.Bottom};
+        // The 3.x strip starts at the client area's left edge, in whatever column the item
+        // lies (the same place in a list of one column).
+        const TRect strip{0, Rect.Top, width, Rect.Bottom};
 #endif
         DrawCheck(strip, GetState(Index));
     }
@@ -129,8 +134,11 @@ void TCheckListBox::InvalidateCheck(int Index) {
     HWND w = WindowHandle();
     if (!w || !::IsWindowVisible(w)) return;
     TRect r = ItemRect(Index);
+#if HOST_FLAVOUR >= 40
     if (UseRightToLeftAlignment()) r.Left = r.Right - GetCheckWidth();
-    else r.Right = r.Left + GetCheckWidth();
+    else
+#endif
+        r.Right = r.Left + GetCheckWidth();
     const RECT rect{r.Left, r.Top, r.Right, r.Bottom};
     RECT client, visible;
     ::GetClientRect(w, &client);

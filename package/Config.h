@@ -10,3 +10,11 @@
 #else
 #  define VARNEL_API
 #endif
+
+// The package DLL's file name: Varnelpack.dll on the 4.0 and 3.5 hosts, Varnelpack3.dll on
+// the 3.0 host.
+#if defined(HOST_FLAVOUR) && HOST_FLAVOUR < 35
+#  define VARNEL_PACKAGE_FILE L"Varnelpack3.dll"
+#else
+#  define VARNEL_PACKAGE_FILE L"Varnelpack.dll"
+#endif

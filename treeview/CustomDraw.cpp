@@ -10,9 +10,6 @@
 namespace varnel {
 
 using host::TCanvas;
-using host::TCustomDrawStage;
-using host::TCustomDrawState;
-using host::TCustomDrawTarget;
 using host::TRect;
 
 namespace {
@@ -60,8 +57,8 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         RedrawBorder(nullptr);
         // With the focus and no selected row, the first row in view shows the focus.
         FFocusCue = FHasFocus && !FSelectedNode ? TopItem() : nullptr;
-        if (IsCustomDrawn(host::dtControl, host::cdPrePaint)) {
-            DefaultDraw = CustomOutDraw(R, host::cdPrePaint);
+        if (IsCustomDrawn(dtControl, cdPrePaint)) {
+            DefaultDraw = CustomOutDraw(R, cdPrePaint);
             if (context.Gone()) return;
         }
         context.Release();
@@ -107,8 +104,8 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
             Message.Result = CDRF_SKIPDEFAULT;
             break;
         }
-        if (IsCustomDrawn(host::dtItem, host::cdPrePaint)) {
-            DefaultDraw = CustomOutDrawItem(Node, State, host::cdPrePaint);
+        if (IsCustomDrawn(dtItem, cdPrePaint)) {
+            DefaultDraw = CustomOutDrawItem(Node, State, cdPrePaint);
             if (context.Gone()) return;
         }
 
@@ -134,9 +131,9 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
 }
 
 bool TVarnelView::IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage) {
-    if (Stage != host::cdPrePaint) return false;
-    if (Target == host::dtItem) return static_cast<bool>(OnOutCustomDrawItem);
-    if (Target == host::dtControl) return static_cast<bool>(OnOutCustomDraw);
+    if (Stage != cdPrePaint) return false;
+    if (Target == dtItem) return static_cast<bool>(OnOutCustomDrawItem);
+    if (Target == dtControl) return static_cast<bool>(OnOutCustomDraw);
     return false;
 }
 

@@ -35,7 +35,7 @@ void Mask(String& text) {
 
 }  // namespace
 
-void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host::TCustomDrawState State,
+void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State,
                            bool& DefaultDraw) {
     DefaultDraw = false;
     TCanvas* canvas = Canvas();
@@ -48,7 +48,7 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host:
     const int indent = IndentAtDpi();
     const int outline = WidthOutlineAtDpi();
     const int margin = ScaleValue(2);
-    const bool selected = State.Contains(host::cdsSelected);
+    const bool selected = State.Contains(cdsSelected);
 
     // The inverse of a colour value as stored (a system colour is not resolved first).
     auto inverse = [](TColor color) -> TColor {

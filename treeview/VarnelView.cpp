@@ -13,6 +13,10 @@ using host::TRect;
 
 TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
     FClickKey = 113;  // F2
+#if HOST_FLAVOUR < 40
+    FCanvas = std::make_unique<TControlCanvas>();
+    FCanvas->SetControl(this);
+#endif
     FButtonChecked = LoadGlyph(L"BUTTONCHECKED");
     FButtonUnChecked = LoadGlyph(L"BUTTONUNCHECKED");
     FButtonGrayed = LoadGlyph(L"BUTTONGRAYED");
@@ -31,6 +35,9 @@ TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
 }
 
 TVarnelView::~TVarnelView() {
+#if HOST_FLAVOUR < 40
+    FCanvas.reset();  // its context goes back to the window
+#endif
     FAccessibility.reset();  // cuts off what clients hold, while the control is whole
     ReleaseLineDC();  // a drag still open
     FEditNode = nullptr;

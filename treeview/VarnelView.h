@@ -11,6 +11,10 @@
 #include "host/Controls.h"
 #include "host/Graphics.h"
 
+#if HOST_FLAVOUR < 40
+#  include "treeview/CanvasUtils.h"
+#endif
+
 #include <functional>
 #include <memory>
 
@@ -26,6 +30,48 @@ using host::TTreeNodes;
 
 class TVarnelEdit;
 class TViewAccessibility;
+
+// ---- custom-draw types --------------------------------------------------------------------
+// The 4.0 host's tree view has them; the 3.x tree view has no custom drawing, so the tree
+// view module declares the same types itself there.
+#if HOST_FLAVOUR >= 40
+using host::TCustomDrawStage;
+using host::TCustomDrawState;
+using host::TCustomDrawStateFlag;
+using host::TCustomDrawTarget;
+using host::TTVCustomDrawEvent;
+using host::TTVCustomDrawItemEvent;
+using host::cdPostErase;
+using host::cdPostPaint;
+using host::cdPreErase;
+using host::cdPrePaint;
+using host::dtControl;
+using host::dtItem;
+using host::dtSubItem;
+using host::cdsChecked;
+using host::cdsDefault;
+using host::cdsDisabled;
+using host::cdsFocused;
+using host::cdsGrayed;
+using host::cdsHot;
+using host::cdsIndeterminate;
+using host::cdsMarked;
+using host::cdsSelected;
+#else
+enum TCustomDrawTarget : unsigned char { dtControl, dtItem, dtSubItem };
+enum TCustomDrawStage : unsigned char { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
+// Bit n is the item-state flag 2^n of the notification (CDIS_SELECTED 1 ... CDIS_INDETERMINATE
+// 256), so the state converts by taking the low 16 bits of uItemState.
+enum TCustomDrawStateFlag : unsigned char {
+    cdsSelected, cdsGrayed, cdsDisabled, cdsChecked, cdsFocused, cdsDefault, cdsHot, cdsMarked,
+    cdsIndeterminate
+};
+using TCustomDrawState = host::Set<TCustomDrawStateFlag, 16>;
+using TTVCustomDrawEvent =
+    std::function<void(host::TCustomTreeView* Sender, const host::TRect& ARect, bool& DefaultDraw)>;
+using TTVCustomDrawItemEvent = std::function<void(host::TCustomTreeView* Sender, TTreeNode* Node,
+                                                  TCustomDrawState State, bool& DefaultDraw)>;
+#endif
 
 // Behaviour switches of the control. Bit n of the 16-bit set stands for ordinal n.
 enum TTreeOption : unsigned char {
@@ -91,6 +137,13 @@ public:
 
     void Loaded() override;
 
+#if HOST_FLAVOUR < 40
+    // The control's canvas. The 3.x tree view has none, so the control makes its own: a
+    // canvas of the tree view module bound to the control, made in the constructor right
+    // after ClickKey is set and freed first in the destructor.
+    host::TCanvas* Canvas() const { return FCanvas.get(); }
+#endif
+
     // ---- properties ----
     TShortCut ClickKey() const { return FClickKey; }
     void SetClickKey(TShortCut value) { FClickKey = value; }
@@ -143,8 +196,8 @@ public:
     TTreeIsReadOnlyNodeEvent OnIsReadOnlyNode;
     TTreeGetPicklistEvent OnGetPicklist;
     TTreeGetEditStyleEvent OnGetEditStyle;
-    host::TTVCustomDrawEvent OnOutCustomDraw;
-    host::TTVCustomDrawItemEvent OnOutCustomDrawItem;
+    TTVCustomDrawEvent OnOutCustomDraw;
+    TTVCustomDrawItemEvent OnOutCustomDrawItem;
 
     // Repaints the whole control; the node is not looked at.
     void UpdateNode(TTreeNode* Node);
@@ -208,15 +261,15 @@ public:
     void aWMKillFocus(host::TMessage& Message);
 
     // ---- custom draw and row painting ----
-    bool IsCustomDrawn(host::TCustomDrawTarget Target, host::TCustomDrawStage Stage);
-    bool CustomOutDraw(const host::TRect& ARect, host::TCustomDrawStage Stage);
-    bool CustomOutDrawItem(TTreeNode* Node, host::TCustomDrawState State, host::TCustomDrawStage Stage);
+    bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage);
+    bool CustomOutDraw(const host::TRect& ARect, TCustomDrawStage Stage);
+    bool CustomOutDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage);
     // Paints the background of ARect.
     void Draw(host::TCustomTreeView* Sender, const host::TRect& ARect, bool& DefaultDraw);
     TTreeNode* GetNodeFromItem(const TVITEMW& Item);
     void DrawImagelistPic(int Index, const host::TPoint& Pt);
     // Paints one whole row; sets DefaultDraw to false.
-    void DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, host::TCustomDrawState State, bool& DefaultDraw);
+    void DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw);
     void DrawSplit(host::TCustomTreeView* Sender, const host::TRect& R);
 
 protected:
@@ -331,6 +384,9 @@ private:
     };
     TGlyphAtDpi FGlyphsAtDpi[gGlyphCount];
 
+#if HOST_FLAVOUR < 40
+    std::unique_ptr<TControlCanvas> FCanvas;
+#endif
     HCURSOR FSizeCursor = nullptr;
     TVarnelEdit* FInplaceEdit = nullptr;  // owned as a component
     TTreeNode* FEditNode = nullptr;

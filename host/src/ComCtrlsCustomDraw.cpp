@@ -1,7 +1,9 @@
 // Custom drawing: the stage context every answer to NM_CUSTOMDRAW works in, and the tree
 // view's own protocol of OnCustomDraw / OnCustomDrawItem. The tree view raises the cycle
 // event at the cycle's start and the row event for every row, and hands the canvas
-// colours and font of a row the event changed back to the native drawing.
+// colours and font of a row the event changed back to the native drawing. The 3.x tree
+// view has no custom drawing of its own; the stage context is there in every flavour,
+// for a control that answers the platform's notification itself.
 #include "ComCtrlsInternal.h"
 
 #include <utility>
@@ -52,6 +54,7 @@ void TCustomDrawContext::Release() noexcept {
     FCanvas->SetHandle(nullptr);
 }
 
+#if HOST_FLAVOUR >= 40
 // ---- the tree view's protocol -----------------------------------------------------------
 
 void TCustomTreeView::CNCustomDraw(TMessage& Message) {
@@ -126,5 +129,6 @@ bool TCustomTreeView::CustomDrawItem(TTreeNode* Node, TCustomDrawState State, TC
 }
 
 void TCustomTreeView::CanvasChanged(TObject*) { FCanvasChanged = true; }
+#endif
 
 }  // namespace host

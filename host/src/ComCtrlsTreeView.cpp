@@ -29,14 +29,18 @@ void EnsureTreeClass() {
 TCustomTreeView::TCustomTreeView(TComponent* AOwner)
     : TWinControl(AOwner),
       FTreeNodes(std::make_unique<TTreeNodes>(this)),
+#if HOST_FLAVOUR >= 40
       FCanvas(std::make_unique<TControlCanvas>()),
+#endif
       FImageChangeLink(std::make_unique<TChangeLink>()) {
     EnsureTreeClass();
     SetBounds(Left(), Top(), 121, 97);
     SetTabStop(true);
     SetParentColor(false);
     SetColor(clWindow);
+#if HOST_FLAVOUR >= 40
     FCanvas->SetControl(this);
+#endif
     FImageChangeLink->OnChange = [this](TObject* Sender) { ImageListChange(Sender); };
 }
 
@@ -54,7 +58,9 @@ TCustomTreeView::~TCustomTreeView() {
         FImages->RemoveFreeNotification(this);
         FImages = nullptr;
     }
+#if HOST_FLAVOUR >= 40
     FCanvas->SetControl(nullptr);
+#endif
 }
 
 String TCustomTreeView::ClassName() const { return L"TCustomTreeView"; }
@@ -89,8 +95,10 @@ const TClassInfo& TCustomTreeView::StaticClassInfo() {
             .Event(L"OnCollapsed", &TCustomTreeView::OnCollapsed)
             .Event(L"OnCollapsing", &TCustomTreeView::OnCollapsing)
             .Event(L"OnCompare", &TCustomTreeView::OnCompare)
+#if HOST_FLAVOUR >= 40
             .Event(L"OnCustomDraw", &TCustomTreeView::OnCustomDraw)
             .Event(L"OnCustomDrawItem", &TCustomTreeView::OnCustomDrawItem)
+#endif
             .Event(L"OnDeletion", &TCustomTreeView::OnDeletion)
             .Event(L"OnEdited", &TCustomTreeView::OnEdited)
             .Event(L"OnEditing", &TCustomTreeView::OnEditing)

@@ -20,9 +20,11 @@ TTreeNode* TCustomTreeView::GetNodeFromItem(const TVITEMW& Item) const {
 void TCustomTreeView::CNNotify(TMessage& Message) {
     const NMHDR* hdr = Message.NMHdr();
     switch (hdr->code) {
+#if HOST_FLAVOUR >= 40
     case NM_CUSTOMDRAW:
         CNCustomDraw(Message);
         break;
+#endif
     case TVN_SELCHANGINGW:
     case TVN_SELCHANGINGA: {
         if (FRestoring || FQuietSelect) break;

@@ -371,6 +371,7 @@ void TControl::SetParentShowHint(bool value) {
     if (FParent && value) Perform(CM_PARENTSHOWHINTCHANGED);
 }
 
+#if HOST_FLAVOUR >= 40
 void TControl::SetBiDiMode(TBiDiMode value) {
     if (FBiDiMode == value) return;
     FBiDiMode = value;
@@ -390,6 +391,7 @@ bool TControl::UseRightToLeftAlignment() const { return SysLocale.MiddleEast && 
 bool TControl::UseRightToLeftScrollBar() const {
     return SysLocale.MiddleEast && (FBiDiMode == bdRightToLeft || FBiDiMode == bdRightToLeftNoAlign);
 }
+#endif
 
 void TControl::SetPopupMenu(TPopupMenu* value) {
     if (FPopupMenu == value) return;
@@ -494,7 +496,9 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_PARENTFONTCHANGED: CMParentFontChanged(Message); break;
     case CM_PARENTCOLORCHANGED: CMParentColorChanged(Message); break;
     case CM_PARENTSHOWHINTCHANGED: CMParentShowHintChanged(Message); break;
+#if HOST_FLAVOUR >= 40
     case CM_PARENTBIDIMODECHANGED: CMParentBiDiModeChanged(Message); break;
+#endif
     default: DefaultHandler(Message); break;
     }
 }
@@ -652,11 +656,13 @@ void TControl::CMParentShowHintChanged(TMessage&) {
     FParentShowHint = true;
 }
 
+#if HOST_FLAVOUR >= 40
 void TControl::CMParentBiDiModeChanged(TMessage&) {
     if (!FParentBiDiMode || !FParent) return;
     SetBiDiMode(FParent->BiDiMode());
     FParentBiDiMode = true;
 }
+#endif
 
 void TControl::Click() {
     if (OnClick) OnClick(this);

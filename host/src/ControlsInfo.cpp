@@ -72,11 +72,13 @@ const TEnumInfo& DragModeNames() {
     static const TEnumInfo names{L"dmManual", L"dmAutomatic"};
     return names;
 }
+#if HOST_FLAVOUR >= 40
 const TEnumInfo& BiDiModeNames() {
     static const TEnumInfo names{L"bdLeftToRight", L"bdRightToLeft", L"bdRightToLeftNoAlign",
                                  L"bdRightToLeftReadingOnly"};
     return names;
 }
+#endif
 const TEnumInfo& FormBorderStyleNames() {
     static const TEnumInfo names{L"bsNone", L"bsSingle", L"bsSizeable", L"bsDialog", L"bsToolWindow", L"bsSizeToolWin"};
     return names;
@@ -116,8 +118,10 @@ const TClassInfo& TControl::StaticClassInfo() {
         .Protected()
         .Prop(L"Align", &TControl::Align, &TControl::SetAlign, AlignNames()).Default(alNone)
         .Prop(L"Anchors", &TControl::Anchors, &TControl::SetAnchors, AnchorNames()).Default(TAnchors{akLeft, akTop})
+#if HOST_FLAVOUR >= 40
         .Prop(L"BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode, BiDiModeNames())
         .Stored([](const TControl* c) { return !c->ParentBiDiMode(); })
+#endif
         .Prop(L"Caption", &TControl::Caption, &TControl::SetCaption)
         .Stored([](const TControl* c) { return !c->Caption().empty(); })
         .Prop(L"ClientHeight", &TControl::ClientHeight, &TControl::SetClientHeight).NoDefault().Stored(false)
@@ -131,7 +135,9 @@ const TClassInfo& TControl::StaticClassInfo() {
         .Prop(L"DragMode", &TControl::DragMode, &TControl::SetDragMode, DragModeNames()).Default(dmManual)
         .Prop(L"Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true)
         .Prop(L"Font", &TControl::Font, &TControl::SetFont).Stored([](const TControl* c) { return !c->ParentFont(); })
+#if HOST_FLAVOUR >= 40
         .Prop(L"ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode).Default(true)
+#endif
         .Prop(L"ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(true)
         .Prop(L"ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(true)
         .Prop(L"ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint).Default(true)

@@ -67,7 +67,9 @@ void TWinControl::InsertControl(TControl* AControl) {
     AControl->Perform(CM_PARENTCOLORCHANGED);
     AControl->Perform(CM_PARENTFONTCHANGED);
     AControl->Perform(CM_PARENTSHOWHINTCHANGED);
+#if HOST_FLAVOUR >= 40
     AControl->Perform(CM_PARENTBIDIMODECHANGED);
+#endif
     if (win) {
         win->Perform(CM_PARENTCTL3DCHANGED);
         UpdateControlState();
@@ -162,9 +164,11 @@ void TWinControl::CreateParams(TCreateParams& Params) {
     Params = TCreateParams{};
     Params.Caption = FText;
     Params.Style = WS_CHILD | WS_CLIPSIBLINGS;
+#if HOST_FLAVOUR >= 40
     if (UseRightToLeftReading()) Params.ExStyle |= WS_EX_RTLREADING;
     if (UseRightToLeftAlignment()) Params.ExStyle |= WS_EX_RIGHT;
     if (UseRightToLeftScrollBar()) Params.ExStyle |= WS_EX_LEFTSCROLLBAR;
+#endif
     if (ControlStyle().Contains(csAcceptsControls)) {
         Params.Style |= WS_CLIPCHILDREN;
         Params.ExStyle |= WS_EX_CONTROLPARENT;

@@ -531,7 +531,9 @@ void TCustomListBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState Stat
     if (Index < FItems->Count()) {
         String text = FItems->Strings(Index);
         int x = Rect.Left + 2;
+#if HOST_FLAVOUR >= 40
         if (UseRightToLeftAlignment()) x = Rect.Right - 2 - FCanvas->TextWidth(text);
+#endif
         FCanvas->TextRect(Rect, x, Rect.Top, text);
     }
 }

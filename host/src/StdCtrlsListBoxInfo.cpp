@@ -17,11 +17,13 @@ const TEnumInfo& ListBoxStyleNames() {
     return names;
 }
 
+#if HOST_FLAVOUR >= 40
 const TEnumInfo& ImeModeNames() {
     static const TEnumInfo names{L"imDisable", L"imClose",  L"imOpen",    L"imDontCare", L"imSAlpha",   L"imAlpha",
                                  L"imHira",    L"imSKata",  L"imKata",    L"imChinese",  L"imSHanguel", L"imHanguel"};
     return names;
 }
+#endif
 
 void ReadStrings(TStrings* strings, const TValue& v) {
     if (v.Kind != TValue::vkList) ReadError(v, Format(L"invalid value %s for property 'Strings'", {DescribeValue(v)}));
@@ -69,9 +71,11 @@ const TClassInfo& TCustomListBox::StaticClassInfo() {
             .Default(bsSingle)
             .Prop(L"Columns", &TCustomListBox::Columns, &TCustomListBox::SetColumns).Default(0)
             .Prop(L"ExtendedSelect", &TCustomListBox::ExtendedSelect, &TCustomListBox::SetExtendedSelect).Default(true)
+#if HOST_FLAVOUR >= 40
             .Prop(L"ImeMode", &TCustomListBox::ImeMode, &TCustomListBox::SetImeMode, ImeModeNames()).Default(imDontCare)
             .Prop(L"ImeName", &TCustomListBox::ImeName, &TCustomListBox::SetImeName)
             .Stored([](const TCustomListBox* l) { return !l->ImeName().empty(); })
+#endif
             .Prop(L"IntegralHeight", &TCustomListBox::IntegralHeight, &TCustomListBox::SetIntegralHeight).Default(false)
             // A standard list's rows follow its font; only the owner-draw styles keep a height.
             .Prop(L"ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight)

@@ -41,7 +41,7 @@ const bool kAware = host::EnablePerMonitorDpiAwareness();
 
 constexpr COLORREF kSilver = RGB(192, 192, 192);
 
-HMODULE PackageModule() { return GetModuleHandleW(L"Varnelpack.dll"); }
+HMODULE PackageModule() { return GetModuleHandleW(VARNEL_PACKAGE_FILE); }
 
 COLORREF Rgb(host::TColor c) { return static_cast<COLORREF>(host::ColorToRGB(c)) & 0xFFFFFF; }
 

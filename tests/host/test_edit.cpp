@@ -98,8 +98,10 @@ TEST_F(CustomEditTest, DefaultsAndWindowStyle) {
     wchar_t cls[64];
     GetClassNameW(e->WindowHandle(), cls, 64);
     EXPECT_STRNE(cls, L"EDIT") << "the edit runs in a class of its own, built on EDIT";
+#if HOST_FLAVOUR >= 40
     e->SetDoubleBuffered(false);
     EXPECT_FALSE(e->DoubleBuffered());
+#endif
 }
 
 TEST_F(CustomEditTest, TextLivesInTheWindowAndChangeFiresOnce) {

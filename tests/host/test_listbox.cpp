@@ -55,6 +55,7 @@ struct Thing : TObject {
     std::string Name;
 };
 
+#if HOST_FLAVOUR >= 40
 // Logs every call of the item-data operations, the way a subclass sees them.
 class LoggingListBox : public TCustomListBox {
 public:
@@ -171,6 +172,7 @@ private:
     std::set<Rec*> FRecords;
     std::deque<int> FSaved;
 };
+#endif
 
 // Logs DrawItem calls; a Narrow > 0 moves the item rectangle's left edge before the
 // base handling, as a list that draws a strip of its own in front of every item does.
@@ -250,19 +252,25 @@ TEST_F(CustomListBoxTest, DefaultsAndSettersWithoutAWindow) {
     EXPECT_FALSE(l.Sorted());
     EXPECT_FALSE(l.MultiSelect());
     EXPECT_TRUE(l.ExtendedSelect());
+#if HOST_FLAVOUR >= 40
     EXPECT_EQ(l.ImeMode(), imDontCare);
     EXPECT_EQ(l.ImeName(), L"");
+#endif
     EXPECT_EQ(l.ItemIndex(), -1);
     l.SetColumns(2);
     l.SetTabWidth(8);
+#if HOST_FLAVOUR >= 40
     l.SetImeMode(imClose);
     l.SetImeName(L"ime");
+#endif
     l.SetItemHeight(0);  // ignored
     EXPECT_EQ(l.ItemHeight(), 16);
     EXPECT_EQ(l.Columns(), 2);
     EXPECT_EQ(l.TabWidth(), 8);
+#if HOST_FLAVOUR >= 40
     EXPECT_EQ(l.ImeMode(), imClose);
     EXPECT_EQ(l.ImeName(), L"ime");
+#endif
     EXPECT_FALSE(l.HandleAllocated());
 }
 
@@ -327,6 +335,7 @@ TEST_F(CustomListBoxTest, ItemsAreTheNativeList) {
     EXPECT_EQ(reinterpret_cast<TObject*>(SendMessageW(w, LB_GETITEMDATA, 1, 0)), &B);
 }
 
+#if HOST_FLAVOUR >= 40
 TEST_F(CustomListBoxTest, ObjectsTravelThroughTheItemDataOperations) {
     auto* l = Make<LoggingListBox>({L"a", L"b", L"c"});
     TStrings* items = l->Items();
@@ -349,6 +358,40 @@ TEST_F(CustomListBoxTest, ObjectsTravelThroughTheItemDataOperations) {
         EXPECT_EQ(l->Log, s.Calls);
     }
 }
+
+#else
+// The 3.x list box has no item-data operations to override: an item's object is its data
+// slot, in the window, in the saved copy while there is none, and across a new window.
+TEST_F(CustomListBoxTest, ObjectsAreTheItemsDataSlots) {
+    TListBox* l = Make({L"a", L"b", L"c"});
+    TStrings* items = l->Items();
+    items->SetObjects(1, &B);
+    items->AddObject(L"d", &D);
+    HWND w = l->WindowHandle();
+    EXPECT_EQ(SendMessageW(w, LB_GETITEMDATA, 1, 0), reinterpret_cast<LRESULT>(&B));
+    EXPECT_EQ(SendMessageW(w, LB_GETITEMDATA, 3, 0), reinterpret_cast<LRESULT>(&D));
+    SendMessageW(w, LB_SETITEMDATA, 0, reinterpret_cast<LPARAM>(&A));
+    EXPECT_EQ(items->Objects(0), &A);
+
+    l->RecreateWnd();
+    Pump();
+    ASSERT_NE(l->WindowHandle(), w);
+    EXPECT_EQ(items->Objects(0), &A);
+    EXPECT_EQ(items->Objects(1), &B);
+    EXPECT_EQ(items->Objects(2), nullptr);
+    EXPECT_EQ(items->Objects(3), &D);
+
+    l->SetParent(nullptr);  // no window: the saved copy
+    EXPECT_FALSE(l->HandleAllocated());
+    items->SetObjects(2, &C);
+    items->Delete(0);
+    l->SetParent(Form);
+    Pump();
+    EXPECT_EQ(SendMessageW(l->WindowHandle(), LB_GETITEMDATA, 1, 0), reinterpret_cast<LRESULT>(&C));
+    EXPECT_EQ(items->Objects(0), &B);
+    EXPECT_EQ(items->Objects(2), &D);
+}
+#endif
 
 TEST_F(CustomListBoxTest, OutOfRangeIndexesRaiseListError) {
     TListBox* windowed = Make({L"a", L"b", L"c"});
@@ -387,6 +430,7 @@ TEST_F(CustomListBoxTest, OutOfRangeIndexesRaiseListError) {
     }
 }
 
+#if HOST_FLAVOUR >= 40
 TEST_F(CustomListBoxTest, RecreatedWindowGetsItemsDataAndSelectionBack) {
     auto* l = Make<LoggingListBox>();
     for (int i = 0; i < 40; ++i) l->Items()->Add(L"item " + std::to_wstring(i));
@@ -494,6 +538,8 @@ TEST_F(CustomListBoxTest, ItemsWithoutAWindow) {
     EXPECT_EQ(NativeStrings(l->WindowHandle()), (std::vector<std::wstring>{L"a", L"b"}));
     EXPECT_EQ(items->Objects(1), &B);
 }
+
+#endif
 
 TEST_F(CustomListBoxTest, SortedListsWithAndWithoutAWindow) {
     TListBox loose(nullptr);

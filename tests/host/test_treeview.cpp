@@ -742,7 +742,9 @@ TEST_F(TreeViewTest, AnUpdateBracketLeavesTheWindowAsVisibleAsTheControl) {
         Pump();
         EXPECT_EQ(visible(), c.shown);
         EXPECT_EQ(Tree->Showing(), c.shown);
-        if (c.shown) EXPECT_FALSE(IsRectEmpty(Items()->GetFirstNode()->DisplayRect(false)));
+        if (c.shown) {
+            EXPECT_FALSE(IsRectEmpty(Items()->GetFirstNode()->DisplayRect(false)));
+        }
         Tree->Show();
         Form->Show();
     }
@@ -1043,6 +1045,7 @@ TEST_F(TreeViewTest, SortedTreesPlaceNewAndRenamedNodes) {
     EXPECT_EQ(Shape(__LINE__), L"C k m x y z");
 }
 
+#if HOST_FLAVOUR >= 40
 TEST_F(TreeViewTest, CustomDrawEventsSeeEveryRowWithTheCanvasBound) {
     Sample s(Items());
     Tree->SetFocus();
@@ -1084,6 +1087,21 @@ TEST_F(TreeViewTest, CustomDrawEventsSeeEveryRowWithTheCanvasBound) {
     UpdateWindow(Hwnd());
     EXPECT_TRUE(rows.empty());
 }
+#else
+// The 3.x tree view has no custom drawing: the platform's notification gets the default
+// answer, so the native control draws every row itself.
+TEST_F(TreeViewTest, CustomDrawGetsTheDefaultAnswer) {
+    Sample s(Items());
+    NMTVCUSTOMDRAW cd{};
+    cd.nmcd.hdr.hwndFrom = Hwnd();
+    cd.nmcd.hdr.code = NM_CUSTOMDRAW;
+    for (DWORD stage : {DWORD(CDDS_PREPAINT), DWORD(CDDS_ITEMPREPAINT)}) {
+        cd.nmcd.dwDrawStage = stage;
+        cd.nmcd.dwItemSpec = reinterpret_cast<DWORD_PTR>(s.A->ItemId());
+        EXPECT_EQ(Tree->Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&cd)), CDRF_DODEFAULT) << stage;
+    }
+}
+#endif
 
 TEST_F(TreeViewTest, ImagesReachTheWindowAndAreDroppedWhenTheListGoes) {
     auto* images = new TImageList(nullptr, 16, 16);

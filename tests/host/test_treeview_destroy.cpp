@@ -148,6 +148,7 @@ const Case kCases[] = {
          s.Tree->OnDeletion = [&kill](TObject*, TTreeNode*) { kill(); };
      },
      [](Scene& s) { s.Click(s.On(s.B)); }},
+#if HOST_FLAVOUR >= 40
     {"OnCustomDraw, a paint",
      [](Scene& s, auto& kill) { s.Tree->OnCustomDraw = [&kill](TCustomTreeView*, const TRect&, bool&) { kill(); }; },
      [](Scene& s) { s.Paint(); }},
@@ -156,6 +157,7 @@ const Case kCases[] = {
          s.Tree->OnCustomDrawItem = [&kill](TCustomTreeView*, TTreeNode*, TCustomDrawState, bool&) { kill(); };
      },
      [](Scene& s) { s.Paint(); }},
+#endif
     {"OnGetImageIndex, a paint",
      [](Scene& s, auto& kill) {
          s.Tree->SetImages(new TImageList(s.Form, 16, 16));

@@ -33,13 +33,15 @@ namespace {
 class TTestCheckList : public TCheckListBox {
 public:
     using TCheckListBox::TCheckListBox;
-    using TCheckListBox::DeleteString;
     using TCheckListBox::DrawCheck;
     using TCheckListBox::ExtractWrapper;
-    using TCheckListBox::GetItemData;
     using TCheckListBox::HaveWrapper;
     using TCheckListBox::InvalidateCheck;
+#if HOST_FLAVOUR >= 40
+    using TCheckListBox::DeleteString;
+    using TCheckListBox::GetItemData;
     using TCheckListBox::SetItemData;
+#endif
     using TCheckListBox::ToggleClickCheck;
 };
 
@@ -123,6 +125,7 @@ TEST(CheckListModule, MeasuresTheSystemCheckBoxOnceAtFirstInitialisation) {
 
 // ---- records ---------------------------------------------------------------------------------
 
+#if HOST_FLAVOUR >= 40
 TEST_F(CheckListTest, RecordsAreMadeOnFirstWriteOnlyAndReleasedExactlyOnce) {
     const int baseline = TCheckListBoxDataWrapper::LiveCount();
     TTestCheckList* list = List();
@@ -199,6 +202,79 @@ TEST_F(CheckListTest, TheWindowsRecordsGoWithItAndComeBackWithTheStates) {
     EXPECT_EQ(list->Items()->Objects(1), &thing);
     EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline + 3);
 }
+#else
+// The 3.x list box has no item-data operations to override: the record sits in the item's
+// data slot, so the object of an item in Items is the record itself.
+TEST_F(CheckListTest, TheRecordIsTheItemsObjectAndGoesWithTheItem) {
+    const int baseline = TCheckListBoxDataWrapper::LiveCount();
+    TTestCheckList* list = List();
+    Fill({L"zero", L"one", L"two", L"three"});
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(list->Items()->Objects(i), nullptr) << "reads make no record";
+    list->SetChecked(0, false);
+    EXPECT_EQ(list->WrapperCount(), 0u);
+
+    list->SetState(1, cbGrayed);
+    list->SetChecked(2, true);
+    ASSERT_EQ(list->WrapperCount(), 2u);
+    for (int i : {1, 2}) {
+        auto* record = dynamic_cast<TCheckListBoxDataWrapper*>(list->Items()->Objects(i));
+        ASSERT_NE(record, nullptr) << "item " << i;
+        EXPECT_EQ(record, list->ExtractWrapper(i));
+        EXPECT_EQ(record->FState, list->GetState(i));
+        EXPECT_EQ(::SendMessageW(list->Handle(), LB_GETITEMDATA, static_cast<WPARAM>(i), 0),
+                  reinterpret_cast<LRESULT>(record));
+    }
+
+    // The states and records go with their items across new windows, the records as
+    // they are.
+    auto* grayed = list->Items()->Objects(1);
+    for (const char* what : {"RecreateWnd", "no parent"}) {
+        if (std::string(what) == "RecreateWnd") list->RecreateWnd();
+        else {
+            list->SetParent(nullptr);
+            EXPECT_FALSE(list->HandleAllocated());
+            EXPECT_EQ(StatesText(list), "unchecked grayed checked unchecked") << "without a window";
+            list->SetParent(Form());
+        }
+        vtest::PumpMessages();
+        EXPECT_EQ(StatesText(list), "unchecked grayed checked unchecked") << what;
+        EXPECT_EQ(list->Items()->Objects(1), grayed) << what;
+        EXPECT_EQ(list->WrapperCount(), 2u) << what;
+        EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline + 2) << what;
+    }
+
+    // Deleting an item releases its record; the items below move up with their states.
+    list->Items()->Delete(1);
+    EXPECT_EQ(StatesText(list), "unchecked checked unchecked");
+    EXPECT_EQ(list->WrapperCount(), 1u);
+    EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline + 1);
+    list->Items()->Clear();
+    EXPECT_EQ(list->WrapperCount(), 0u);
+    EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline);
+}
+
+TEST_F(CheckListTest, EveryRecordLookupRaisesListErrorOutsideTheList) {
+    TTestCheckList* list = List();
+    Fill({L"a", L"b"});
+    const std::vector<std::pair<const char*, std::function<void(int)>>> operations = {
+        {"GetChecked", [&](int i) { list->GetChecked(i); }},
+        {"SetChecked", [&](int i) { list->SetChecked(i, true); }},
+        {"GetState", [&](int i) { list->GetState(i); }},
+        {"SetState", [&](int i) { list->SetState(i, cbGrayed); }},
+    };
+    for (const auto& [name, call] : operations) {
+        for (int index : {2, -1}) {
+            try {
+                call(index);
+                ADD_FAILURE() << name << "(" << index << ") raised nothing";
+            } catch (const host::EListError& e) {
+                EXPECT_EQ(e.Message(), L"List index out of bounds (" + std::to_wstring(index) + L")") << name;
+            }
+        }
+    }
+    EXPECT_EQ(list->WrapperCount(), 0u);
+}
+#endif
 
 TEST(CheckListRecords, DestroyingTheListBoxReleasesItsRecords) {
     const int baseline = TCheckListBoxDataWrapper::LiveCount();
@@ -225,12 +301,18 @@ TEST(CheckListRecords, StatesWrittenBeforeThereIsAWindowReachTheWindow) {
     list->SetParent(&form);
     list->HandleNeeded();
     EXPECT_EQ(StatesText(list), "unchecked grayed");
+#if HOST_FLAVOUR >= 40
     // The record made without a window moved into the window's item; item a got its own.
     EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline + 2);
+#else
+    // The record made without a window moved into the window's item as it was.
+    EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline + 1);
+#endif
     delete list;
     EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline);
 }
 
+#if HOST_FLAVOUR >= 40
 TEST_F(CheckListTest, StatesAndObjectsFollowTheirItemsAcrossARecreatedWindow) {
     TTestCheckList* list = List();
     Thing one("one"), three("three");
@@ -300,6 +382,7 @@ TEST_F(CheckListTest, EveryRecordLookupRaisesListErrorOutsideTheList) {
     list->ToggleClickCheck(-1);
     EXPECT_EQ(StatesText(list), "unchecked unchecked");
 }
+#endif
 
 // ---- toggles ---------------------------------------------------------------------------------
 
@@ -523,6 +606,39 @@ TEST_F(CheckListTest, EveryItemShowsItsCheckInTheStripLeftOfTheTextPart) {
     }
 }
 
+// In a list of two columns the 4.0 strip lies in front of the item's own text part; the
+// 3.x strip lies at the client area's left edge whatever the column.
+TEST_F(CheckListTest, TheStripOfAnItemInTheSecondColumn) {
+    TTestCheckList* list = List();
+    list->SetColumns(2);
+    for (int i = 0; i < 40; ++i) list->Items()->Add(L"item " + std::to_wstring(i));
+    vtest::PumpMessages();
+    int second = -1;
+    for (int i = 0; i < 40 && second < 0; ++i)
+        if (list->ItemRect(i).Left > 0) second = i;
+    ASSERT_GT(second, 0) << "no item in the second column";
+    const TRect r = list->ItemRect(second);
+    const TRect first = list->ItemRect(0);  // the top of the second column: the first row
+    ASSERT_EQ(first.Top, r.Top);
+    // Both items of the row checked: whichever is drawn last, the strip at x 0 shows a check.
+    list->SetState(0, cbChecked);
+    list->SetState(second, cbChecked);
+    vtest::PumpMessages();
+    const int w = list->GetCheckWidth();
+    vtest::Capture shot = vtest::CaptureClient(list->Handle());
+    auto pixel = [&](int x, int y) { return shot.Pixel(x, y); };
+    const RECT own = BoxIn(TRect{r.Left, r.Top, r.Left + w, r.Bottom});
+    const RECT atZero = BoxIn(TRect{0, r.Top, w, r.Bottom});
+    EXPECT_TRUE(CheckLooksRight(pixel, atZero, true, cbChecked, Sys(COLOR_WINDOW)));
+    if (HOST_FLAVOUR >= 40) {
+        EXPECT_TRUE(CheckLooksRight(pixel, own, true, cbChecked, Sys(COLOR_WINDOW)));
+    } else {
+        for (int y = own.top; y < own.bottom; ++y)
+            for (int x = own.left; x < own.right; ++x)
+                ASSERT_TRUE(vtest::PixelIs(shot, x, y, Sys(COLOR_WINDOW))) << "nothing drawn in front of the item";
+    }
+}
+
 TEST_F(CheckListTest, AChangedStateRepaintsItsStripAtOnceAndAnUnchangedOneNothing) {
     TTestCheckList* list = List();
     Fill({L"a", L"b"});
@@ -614,12 +730,17 @@ TEST(CheckListStreaming, PublishedPropertiesWriteAndReadBack) {
     list->SetColumns(2);
     list->SetSorted(true);
     list->SetTabWidth(8);
+    // ImeName and BorderStyle are published only on the 4.0 host: the 3.x lists leave them
+    // out of the stream.
+#if HOST_FLAVOUR >= 40
     list->SetImeName(L"ime");
+#endif
     list->SetBorderStyle(host::bsNone);
     text = host::ComponentToText(&form);
     for (const wchar_t* line : {L"AllowGrayed = True", L"Flat = False", L"Items.Strings = (", L"Style = lbOwnerDrawFixed",
-                                L"ItemHeight = 21", L"Columns = 2", L"Sorted = True", L"BorderStyle = bsNone"})
+                                L"ItemHeight = 21", L"Columns = 2", L"Sorted = True"})
         EXPECT_NE(text.find(line), String::npos) << vtest::Utf8(line) << "\n" << vtest::Utf8(text);
+    EXPECT_EQ(text.find(L"BorderStyle = bsNone") != String::npos, HOST_FLAVOUR >= 40) << vtest::Utf8(text);
 
     host::TForm copy(nullptr);
     host::ReadComponentText(text, &copy);
@@ -635,31 +756,38 @@ TEST(CheckListStreaming, PublishedPropertiesWriteAndReadBack) {
     EXPECT_EQ(back->Columns(), 2);
     EXPECT_TRUE(back->Sorted());
     EXPECT_EQ(back->TabWidth(), 8);
+#if HOST_FLAVOUR >= 40
     EXPECT_EQ(back->ImeName(), L"ime");
-    EXPECT_EQ(back->BorderStyle(), host::bsNone);
+#endif
+    EXPECT_EQ(back->BorderStyle(), HOST_FLAVOUR >= 40 ? host::bsNone : host::bsSingle);
     EXPECT_EQ(host::ComponentToText(&copy), text);
     host::UnregisterClass(TCheckListBox::StaticClassInfo());
 }
 
 TEST(CheckListStreaming, PublishesTheListOfItsClassLibraryAndStaysOffThePalette) {
     const host::TClassInfo& info = TCheckListBox::StaticClassInfo();
-    const wchar_t* published[] = {
-        L"AllowGrayed", L"Flat", L"OnClickCheck", L"Align", L"Anchors", L"BiDiMode", L"Constraints", L"BorderStyle",
-        L"DragKind", L"DragMode", L"ImeMode", L"ImeName", L"ParentBiDiMode", L"OnEndDock", L"OnEndDrag",
-        L"OnStartDock", L"OnStartDrag", L"Color", L"Columns", L"Ctl3D", L"DragCursor", L"Enabled", L"Font",
-        L"IntegralHeight", L"ItemHeight", L"Items", L"ParentColor", L"ParentCtl3D", L"ParentFont", L"ParentShowHint",
-        L"PopupMenu", L"ShowHint", L"Sorted", L"Style", L"TabOrder", L"TabStop", L"TabWidth", L"Visible", L"OnClick",
-        L"OnDblClick", L"OnDragDrop", L"OnDragOver", L"OnDrawItem", L"OnEnter", L"OnExit", L"OnKeyDown",
-        L"OnKeyPress", L"OnKeyUp", L"OnMeasureItem", L"OnMouseDown", L"OnMouseMove", L"OnMouseUp"};
-    EXPECT_EQ(std::size(published), 52u);
-    for (const wchar_t* name : published) EXPECT_NE(info.FindProperty(name), nullptr) << vtest::Utf8(name);
+    // The thirteen that only the 4.0 class library's list box has.
+    const std::vector<const wchar_t*> only40{L"Anchors",  L"BiDiMode",       L"Constraints", L"BorderStyle", L"DragKind",
+                                             L"DragMode", L"ImeMode",        L"ImeName",     L"ParentBiDiMode",
+                                             L"OnEndDock", L"OnEndDrag",     L"OnStartDock", L"OnStartDrag"};
+    const std::vector<const wchar_t*> common{
+        L"AllowGrayed", L"Flat", L"OnClickCheck", L"Align", L"Color", L"Columns", L"Ctl3D", L"DragCursor", L"Enabled",
+        L"Font", L"IntegralHeight", L"ItemHeight", L"Items", L"ParentColor", L"ParentCtl3D", L"ParentFont",
+        L"ParentShowHint", L"PopupMenu", L"ShowHint", L"Sorted", L"Style", L"TabOrder", L"TabStop", L"TabWidth",
+        L"Visible", L"OnClick", L"OnDblClick", L"OnDragDrop", L"OnDragOver", L"OnDrawItem", L"OnEnter", L"OnExit",
+        L"OnKeyDown", L"OnKeyPress", L"OnKeyUp", L"OnMeasureItem", L"OnMouseDown", L"OnMouseMove", L"OnMouseUp"};
+    EXPECT_EQ(only40.size(), 13u);
+    EXPECT_EQ(common.size(), 39u);
+    for (const wchar_t* name : common) EXPECT_NE(info.FindProperty(name), nullptr) << vtest::Utf8(name);
+    for (const wchar_t* name : only40)
+        EXPECT_EQ(info.FindProperty(name) != nullptr, HOST_FLAVOUR >= 40) << vtest::Utf8(name);
     for (const wchar_t* name : {L"MultiSelect", L"ExtendedSelect", L"Text", L"OnResize"})
         EXPECT_EQ(info.FindProperty(name), nullptr) << vtest::Utf8(name);
     const host::TPropInfo* flat = info.FindProperty(L"Flat");
     EXPECT_TRUE(flat->HasDefault());
     EXPECT_EQ(flat->DefaultValue(), 1);
 
-    ASSERT_NE(host::LoadPackage(L"Varnelpack.dll"), nullptr);
+    ASSERT_NE(host::LoadPackage(VARNEL_PACKAGE_FILE), nullptr);
     EXPECT_FALSE(host::FindPaletteEntry(L"TCheckListBox").has_value());
 }
 
@@ -676,6 +804,7 @@ struct MiddleEastLocale {
 
 }  // namespace
 
+#if HOST_FLAVOUR >= 40
 TEST_F(CheckListTest, RightToLeftTheStripIsAtTheRightEdgeForDrawingAndPresses) {
     MiddleEastLocale locale;
     TTestCheckList* list = List();
@@ -711,3 +840,4 @@ TEST_F(CheckListTest, RightToLeftTheStripIsAtTheRightEdgeForDrawingAndPresses) {
         EXPECT_EQ(list->GetState(0), c.Toggles ? cbChecked : cbUnchecked) << "x " << c.X;
     }
 }
+#endif

@@ -33,7 +33,9 @@ TEST(InplaceEdit, MadeBorderlessOutOfTheTabOrderAndUnmasked) {
     EXPECT_FALSE(e.TabStop());
     EXPECT_FALSE(e.Ctl3D());
     EXPECT_FALSE(e.ParentCtl3D());
-    EXPECT_FALSE(e.DoubleBuffered());
+#if HOST_FLAVOUR >= 40
+    EXPECT_FALSE(e.DoubleBuffered());  // the 3.x class libraries have no double buffering
+#endif
     EXPECT_TRUE(e.Options().Empty());
     EXPECT_FALSE(e.CancelUpdate());
     EXPECT_EQ(e.ClickTime(), 0);

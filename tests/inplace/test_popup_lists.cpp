@@ -163,6 +163,7 @@ TEST_F(CheckPopupTest, IsABorderedOwnerDrawnToolWindowOfTheDesktop) {
     EXPECT_TRUE(::GetWindowLongW(list->Handle(), GWL_STYLE) & LBS_OWNERDRAWFIXED);
 }
 
+#if HOST_FLAVOUR >= 40
 TEST_F(PickListTest, RightToLeftOnlyThePickListTakesTheRightToLeftStyles) {
     const bool saved = host::SysLocale.MiddleEast;
     host::SysLocale.MiddleEast = true;
@@ -176,6 +177,18 @@ TEST_F(PickListTest, RightToLeftOnlyThePickListTakesTheRightToLeftStyles) {
     ExpectPopupWindow(check, Edit(), WS_EX_TOOLWINDOW);
     host::SysLocale.MiddleEast = saved;
 }
+#else
+// The 3.x controls have no bidirectional mode: on a Middle East system too, the pick list
+// gets no right-to-left styles.
+TEST_F(PickListTest, OnAMiddleEastSystemThePickListStaysLeftToRight) {
+    const bool saved = host::SysLocale.MiddleEast;
+    host::SysLocale.MiddleEast = true;
+    auto* pick = new TParamsOf<TPopupListbox>(Edit());
+    pick->SetParent(Edit());
+    ExpectPopupWindow(pick, Edit(), WS_EX_TOOLWINDOW | WS_EX_TOPMOST);
+    host::SysLocale.MiddleEast = saved;
+}
+#endif
 
 TEST_F(PickListTest, PressesInEitherListLeaveTheFocusWithTheEdit) {
     TPopupListbox* pick = MakeList({L"one", L"two", L"three"});

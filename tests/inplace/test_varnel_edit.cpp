@@ -489,4 +489,26 @@ TEST_F(VarnelTest, FarEastSystemsPlaceTheCompositionAndRestoreTheInputMethod) {
         EXPECT_EQ(Editor()->ImeMode(), farEast ? host::imDontCare : host::imOpen);
     }
 }
+#else
+// The 3.x controls have no input-method properties: on a Far-East system too the editor
+// leaves the composition window where it is.
+TEST_F(VarnelTest, OnAFarEastSystemTheCompositionStaysWhereItIs) {
+    FarEastLocale locale;
+    Open(etsEllipsis, L"value");
+    Editor()->SetFocus();
+    HIMC context = ::ImmGetContext(EditWindow());
+    ASSERT_NE(context, nullptr);
+    COMPOSITIONFORM reset{};
+    reset.dwStyle = CFS_POINT;
+    reset.ptCurrentPos = POINT{77, 77};
+    ::ImmSetCompositionWindow(context, &reset);
+    Editor()->Move(host::Bounds(Cell.Left, Cell.Top, Cell.Width() + 10, Cell.Height()));
+    COMPOSITIONFORM form{};
+    ASSERT_TRUE(::ImmGetCompositionWindow(context, &form));
+    ::ImmReleaseContext(EditWindow(), context);
+    EXPECT_EQ(form.ptCurrentPos.x, 77);
+    ::SetFocus(Host()->Handle());  // losing the focus touches no input method
+    vtest::PumpMessages();
+    EXPECT_EQ(::GetFocus(), Host()->Handle());
+}
 #endif

@@ -26,7 +26,7 @@ function(build_against_prefix name)
   file(REMOVE_RECURSE ${binary})
   run("configuring ${name}" ${CMAKE_COMMAND} -S ${SOURCE} -B ${binary} -G ${GENERATOR}
       -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM} -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}
-      -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_PREFIX_PATH=${WORK}
+      -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_PREFIX_PATH=${WORK} -DVarnelpack_HOST_FLAVOUR=${HOST_FLAVOUR}
       -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF
       -DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
   # The package came from the prefix, not from anywhere else.
@@ -63,9 +63,9 @@ if(STEP STREQUAL "layout")
   run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
   set(expected
-      bin/host${HOST_FLAVOUR}.dll bin/Varnelpack.dll
+      bin/host${HOST_FLAVOUR}.dll bin/${PACKAGE_NAME}.dll
       bin/${gcc_runtime}.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll
-      lib/libhost${HOST_FLAVOUR}.dll.a lib/libVarnelpack.dll.a
+      lib/libhost${HOST_FLAVOUR}.dll.a lib/lib${PACKAGE_NAME}.dll.a
       lib/cmake/Varnelpack/VarnelpackConfig.cmake lib/cmake/Varnelpack/VarnelpackConfigVersion.cmake
       lib/cmake/Varnelpack/VarnelpackTargets.cmake
       include/host/Config.h include/host/Forms.h include/host/ComCtrls.h
@@ -80,7 +80,7 @@ if(STEP STREQUAL "layout")
   file(GLOB_RECURSE stray RELATIVE ${prefix} ${prefix}/*.exe ${prefix}/include/*Internal.h
        ${prefix}/include/package/Module.h ${prefix}/include/treeview/Accessibility.h)
   file(GLOB_RECURSE dlls RELATIVE ${prefix} ${prefix}/*.dll)
-  list(FILTER dlls EXCLUDE REGEX "^bin/(host${HOST_FLAVOUR}|Varnelpack|${gcc_runtime}|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
+  list(FILTER dlls EXCLUDE REGEX "^bin/(host${HOST_FLAVOUR}|${PACKAGE_NAME}|${gcc_runtime}|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
   list(APPEND stray ${dlls})
   if(stray)
     message(FATAL_ERROR "installed but not part of the package: ${stray}")
@@ -93,13 +93,21 @@ if(STEP STREQUAL "layout")
   else()
     set(other_size 8)
   endif()
+  # An application that names no flavour gets 4.0.
+  if(HOST_FLAVOUR EQUAL 40)
+    set(unnamed suitable)
+    set(other_flavour 30)
+  else()
+    set(unnamed unsuitable)
+    set(other_flavour 40)
+  endif()
   set(cases
-      "${POINTER_SIZE}|||suitable"
+      "${POINTER_SIZE}|||${unnamed}"
       "${POINTER_SIZE}|${HOST_FLAVOUR}|1.0|suitable"
-      "${other_size}|||unsuitable"
-      "${POINTER_SIZE}|30||unsuitable"
-      "${POINTER_SIZE}||2.0|incompatible"
-      "${POINTER_SIZE}||1.1|incompatible")
+      "${other_size}|${HOST_FLAVOUR}||unsuitable"
+      "${POINTER_SIZE}|${other_flavour}||unsuitable"
+      "${POINTER_SIZE}|${HOST_FLAVOUR}|2.0|incompatible"
+      "${POINTER_SIZE}|${HOST_FLAVOUR}|1.1|incompatible")
   foreach(label IN LISTS cases)
     string(REPLACE "|" ";" fields "${label}")
     list(GET fields 0 pointer_size)

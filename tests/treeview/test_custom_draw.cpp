@@ -178,7 +178,7 @@ TEST_F(CustomDraw, StageResults) {
             };
         if (c.handlers == itemKeeps || c.handlers == itemDeclines || c.handlers == both)
             Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView* Sender, TTreeNode* Node,
-                                                 host::TCustomDrawState, bool& DefaultDraw) {
+                                                 varnel::TCustomDrawState, bool& DefaultDraw) {
                 ++itemCalls;
                 EXPECT_EQ(Sender, Control());
                 EXPECT_EQ(Node, second);
@@ -231,7 +231,7 @@ TEST_F(CustomDraw, CanvasChangesHandedBack) {
     HGDIOBJ own = GetCurrentObject(picture.DC(), OBJ_FONT);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode*, host::TCustomDrawState, bool&) {
+        Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool&) {
             Control()->Canvas()->Font()->SetColor(c.font);
             Control()->Canvas()->Brush()->SetColor(c.brush);
             if (c.bold) Control()->Canvas()->Font()->SetStyle(host::TFontStyles{} + host::fsBold);
@@ -262,7 +262,7 @@ TEST_F(CustomDraw, ChangeFlagAcrossRows) {
     Control()->Font()->SetColor(0x7F7F7F);              // the inverse of clGray
     MemoryPicture picture = Picture();
     bool keep = true;
-    Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode*, host::TCustomDrawState, bool& d) {
+    Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool& d) {
         d = keep;
     };
     struct Step {
@@ -286,18 +286,18 @@ TEST_F(CustomDraw, ChangeFlagAcrossRows) {
 }
 
 TEST_F(CustomDraw, IsCustomDrawnOnlyForPrePaintWithAHandler) {
-    const host::TCustomDrawTarget targets[] = {host::dtControl, host::dtItem, host::dtSubItem};
-    const host::TCustomDrawStage stages[] = {host::cdPrePaint, host::cdPostPaint, host::cdPreErase, host::cdPostErase};
+    const varnel::TCustomDrawTarget targets[] = {varnel::dtControl, varnel::dtItem, varnel::dtSubItem};
+    const varnel::TCustomDrawStage stages[] = {varnel::cdPrePaint, varnel::cdPostPaint, varnel::cdPreErase, varnel::cdPostErase};
     for (int handlers = 0; handlers < 4; ++handlers) {
         Control()->OnOutCustomDraw = nullptr;
         Control()->OnOutCustomDrawItem = nullptr;
         if (handlers & 1) Control()->OnOutCustomDraw = [](host::TCustomTreeView*, const TRect&, bool&) {};
         if (handlers & 2)
-            Control()->OnOutCustomDrawItem = [](host::TCustomTreeView*, TTreeNode*, host::TCustomDrawState, bool&) {};
+            Control()->OnOutCustomDrawItem = [](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool&) {};
         for (auto t : targets)
             for (auto s : stages) {
-                const bool expected = s == host::cdPrePaint && ((t == host::dtControl && (handlers & 1)) ||
-                                                               (t == host::dtItem && (handlers & 2)));
+                const bool expected = s == varnel::cdPrePaint && ((t == varnel::dtControl && (handlers & 1)) ||
+                                                               (t == varnel::dtItem && (handlers & 2)));
                 EXPECT_EQ(Control()->IsCustomDrawn(t, s), expected)
                     << "handlers " << handlers << ", target " << int(t) << ", stage " << int(s);
             }
@@ -384,7 +384,7 @@ TEST_F(CustomDraw, StagesOfRealPaints) {
         Control()->OnOutCustomDrawItem = nullptr;
         if (c.handlers == 1) Control()->OnOutCustomDraw = [](host::TCustomTreeView*, const TRect&, bool& d) { d = false; };
         if (c.handlers == 2)
-            Control()->OnOutCustomDrawItem = [](host::TCustomTreeView*, TTreeNode*, host::TCustomDrawState, bool&) {};
+            Control()->OnOutCustomDrawItem = [](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool&) {};
         vtest::PumpMessages();
         StageRecorder recorder(Control());
         Control()->Invalidate();
@@ -406,7 +406,7 @@ TEST_F(CustomDraw, StagesOfRealPaints) {
 // Rows left to the native drawing are drawn in the colours the application put on the
 // canvas: red text on yellow.
 TEST_F(CustomDraw, NativeRowDrawingUsesTheHandedBackColours) {
-    Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* Node, host::TCustomDrawState, bool&) {
+    Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* Node, varnel::TCustomDrawState, bool&) {
         if (Node != first) return;
         Control()->Canvas()->Font()->SetColor(host::clRed);
         Control()->Canvas()->Brush()->SetColor(host::clYellow);
@@ -423,7 +423,7 @@ TEST_F(CustomDraw, NativeRowDrawingUsesTheHandedBackColours) {
 // control's context; the context's own font goes back in at the row's post-paint stage,
 // so the native control never lets go of its context with one of our objects in it.
 TEST_F(CustomDraw, HandedBackFontLeavesTheRowContextAtItsPostPaint) {
-    Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* Node, host::TCustomDrawState, bool&) {
+    Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* Node, varnel::TCustomDrawState, bool&) {
         if (Node == first) Control()->Canvas()->Font()->SetColor(host::clRed);
     };
     struct Row {
@@ -559,7 +559,7 @@ TEST_F(CustomDraw, ValueHandlerDeletingNodesDuringAPaint) {
             if (c.ClearTree) Control()->Items()->Clear();
             else n->Delete();
         };
-        Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* n, host::TCustomDrawState, bool&) {
+        Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* n, varnel::TCustomDrawState, bool&) {
             itemEvents.push_back(liveName(n));
         };
         Control()->Invalidate();

@@ -111,7 +111,7 @@ const Case kCases[] = {
      [](Scene& s) { s.Paint(); }},
     {"OnOutCustomDrawItem, a paint",
      [](Scene& s, auto& kill) {
-         s.View->OnOutCustomDrawItem = [&kill](host::TCustomTreeView*, TTreeNode*, host::TCustomDrawState, bool&) {
+         s.View->OnOutCustomDrawItem = [&kill](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool&) {
              kill();
          };
      },

@@ -65,7 +65,7 @@ protected:
             pwd = node->Index() % 3 == 1;
         };
         view->OnOutCustomDraw = [](host::TCustomTreeView* sender, const host::TRect&, bool& defaultDraw) {
-            host::TCanvas* canvas = sender->Canvas();
+            host::TCanvas* canvas = static_cast<TVarnelView*>(sender)->Canvas();
             canvas->Brush()->SetColor(host::clYellow);
             canvas->FillRect(host::TRect{0, 0, 3, 3});
             canvas->Pen()->SetColor(host::clBlue);
@@ -73,11 +73,11 @@ protected:
             canvas->LineTo(3, 3);
             defaultDraw = true;
         };
-        view->OnOutCustomDrawItem = [](host::TCustomTreeView* sender, TTreeNode* node, host::TCustomDrawState,
+        view->OnOutCustomDrawItem = [](host::TCustomTreeView* sender, TTreeNode* node, varnel::TCustomDrawState,
                                        bool& defaultDraw) {
             // Every other row goes to the native drawing with a font and colours of its own.
             defaultDraw = (node->Index() + node->Level()) % 2 == 0;
-            host::TCanvas* canvas = sender->Canvas();
+            host::TCanvas* canvas = static_cast<TVarnelView*>(sender)->Canvas();
             canvas->Font()->SetStyle(node->Level() == 0 ? host::TFontStyles{host::fsBold} : host::TFontStyles{});
             canvas->Font()->SetColor(host::clMaroon);
             canvas->Brush()->SetColor(host::clAqua);

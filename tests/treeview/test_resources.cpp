@@ -1,6 +1,7 @@
 // The package's bitmap resources: sizes, format and the marks the pictures must show.
 
 #include "host/Graphics.h"
+#include "package/Config.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ using namespace host;
 
 namespace {
 
-HMODULE PackageModule() { return GetModuleHandleW(L"Varnelpack.dll"); }
+HMODULE PackageModule() { return GetModuleHandleW(VARNEL_PACKAGE_FILE); }
 
 // The resource's own header: the pictures are stored with 4 bits per pixel.
 const BITMAPINFOHEADER* ResourceHeader(const wchar_t* name) {

@@ -269,8 +269,35 @@ TEST(VarnelViewGlyphs, AssigningCopiesThePicture) {
     EXPECT_EQ(host::ColorToRGB(own->Canvas()->Pixels(3, 3)), host::ColorToRGB(host::clRed));
 }
 
+#if HOST_FLAVOUR < 40
+// The 3.x tree view has no canvas: the control makes one of the tree view module's own,
+// bound to itself, which takes a context only when something draws on it outside a paint,
+// keeps it in the module's cache and goes with the control.
+TEST_F(ViewTest, TheControlsOwnCanvasIsBoundToItAndGoesWithIt) {
+    auto* view = new TVarnelView(Form());
+    view->SetParent(Form());
+    view->SetBounds(0, 0, 120, 80);
+    auto* canvas = dynamic_cast<varnel::TControlCanvas*>(view->Canvas());
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_EQ(canvas->Control(), view);
+    vtest::PumpMessages();  // painted: the paint's contexts are gone again
+    EXPECT_FALSE(canvas->HandleAllocated());
+
+    EXPECT_GT(canvas->TextWidth(L"W"), 0);
+    EXPECT_TRUE(canvas->HandleAllocated());
+    EXPECT_EQ(canvas->DeviceWindow(), view->Handle());
+    auto inCache = [&] {
+        TThreadListLock lock(*ControlCanvasList());
+        return lock.List()->IndexOf(canvas) >= 0;
+    };
+    EXPECT_TRUE(inCache());
+    delete view;
+    EXPECT_FALSE(inCache());
+}
+#endif
+
 TEST(VarnelViewPackage, RegisterPutsTheControlOnItsPageWithItsPicture) {
-    HMODULE module = host::LoadPackage(L"Varnelpack.dll");
+    HMODULE module = host::LoadPackage(VARNEL_PACKAGE_FILE);
     ASSERT_NE(module, nullptr);
     auto entry = host::FindPaletteEntry(L"TVarnelView");
     ASSERT_TRUE(entry.has_value());
@@ -351,18 +378,23 @@ TEST(VarnelViewStreaming, PublishedPropertiesWriteAndReadBack) {
 
 TEST(VarnelViewStreaming, InheritedPropertiesArePublishedAgain) {
     const host::TClassInfo& info = TVarnelView::StaticClassInfo();
-    const wchar_t* republished[] = {
-        L"Align", L"Anchors", L"AutoExpand", L"BiDiMode", L"Constraints", L"DragKind", L"DragCursor",
-        L"ParentBiDiMode", L"OnEndDock", L"ChangeDelay", L"OnStartDock", L"DragMode", L"Enabled", L"Font",
-        L"Images", L"Indent", L"Items", L"OnStartDrag", L"ParentColor", L"ParentFont", L"ParentShowHint",
-        L"PopupMenu", L"ShowHint", L"SortType", L"TabOrder", L"TabStop", L"Visible", L"OnChange", L"OnChanging",
-        L"OnClick", L"OnCollapsing", L"OnCollapsed", L"OnCompare", L"OnDblClick", L"OnDeletion", L"OnDragDrop",
-        L"OnDragOver", L"OnEndDrag", L"OnEnter", L"OnExit", L"OnExpanding", L"OnExpanded", L"OnKeyDown",
-        L"OnKeyPress", L"OnKeyUp", L"OnMouseDown", L"OnMouseMove", L"OnMouseUp"};
-    EXPECT_EQ(std::size(republished), 48u);
-    for (const wchar_t* name : republished) {
-        EXPECT_NE(info.FindProperty(name), nullptr) << ToUtf8(name);
-    }
+    // The ten from Anchors to OnStartDock only on the 4.0 host, whose base classes have
+    // them: 48 there, 38 on the 3.x hosts.
+    const std::vector<const wchar_t*> only40{L"Anchors",  L"AutoExpand", L"BiDiMode",   L"Constraints",
+                                             L"DragKind", L"DragCursor", L"ParentBiDiMode", L"OnEndDock",
+                                             L"ChangeDelay", L"OnStartDock"};
+    const std::vector<const wchar_t*> common{
+        L"Align", L"DragMode", L"Enabled", L"Font", L"Images", L"Indent", L"Items", L"OnStartDrag", L"ParentColor",
+        L"ParentFont", L"ParentShowHint", L"PopupMenu", L"ShowHint", L"SortType", L"TabOrder", L"TabStop",
+        L"Visible", L"OnChange", L"OnChanging", L"OnClick", L"OnCollapsing", L"OnCollapsed", L"OnCompare",
+        L"OnDblClick", L"OnDeletion", L"OnDragDrop", L"OnDragOver", L"OnEndDrag", L"OnEnter", L"OnExit",
+        L"OnExpanding", L"OnExpanded", L"OnKeyDown", L"OnKeyPress", L"OnKeyUp", L"OnMouseDown", L"OnMouseMove",
+        L"OnMouseUp"};
+    EXPECT_EQ(only40.size(), 10u);
+    EXPECT_EQ(common.size(), 38u);
+    for (const wchar_t* name : common) EXPECT_NE(info.FindProperty(name), nullptr) << ToUtf8(name);
+    for (const wchar_t* name : only40)
+        EXPECT_EQ(info.FindProperty(name) != nullptr, HOST_FLAVOUR >= 40) << ToUtf8(name);
     EXPECT_EQ(info.FindProperty(L"Color"), nullptr);  // BackgroundColor drives it
 }
 

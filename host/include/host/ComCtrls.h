@@ -47,6 +47,10 @@
 //   the custom-draw protocol of OnCustomDraw / OnCustomDrawItem. A subclass that answers
 //   NM_CUSTOMDRAW itself overrides Dispatch, handles CN_NOTIFY and gives every other
 //   notification to TCustomTreeView::CNNotify.
+//
+// Flavours
+//   The 3.x tree view has no custom drawing: no custom-draw types, no OnCustomDraw /
+//   OnCustomDrawItem, no canvas, and NM_CUSTOMDRAW gets the platform's default answer.
 
 #include "host/Classes.h"
 #include "host/ComCtrlsNodes.h"
@@ -72,6 +76,7 @@ class TTreeNode;
 
 // ---- custom draw ------------------------------------------------------------------------
 
+#if HOST_FLAVOUR >= 40
 enum TCustomDrawTarget : unsigned char { dtControl, dtItem, dtSubItem };
 enum TCustomDrawStage : unsigned char { cdPrePaint, cdPostPaint, cdPreErase, cdPostErase };
 // Bit n is the item-state flag 2^n of the notification (CDIS_SELECTED 1 ... CDIS_INDETERMINATE
@@ -85,6 +90,7 @@ using TCustomDrawState = Set<TCustomDrawStateFlag, 16>;
 using TTVCustomDrawEvent = std::function<void(TCustomTreeView* Sender, const TRect& ARect, bool& DefaultDraw)>;
 using TTVCustomDrawItemEvent =
     std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw)>;
+#endif
 
 // One stage of the custom-draw protocol (NM_CUSTOMDRAW) on a control's canvas: the stage's
 // device context sits in the canvas, with the control's font and brush, from the start of
@@ -533,9 +539,11 @@ public:
     void FullExpand();
     void FullCollapse();
 
+#if HOST_FLAVOUR >= 40
     // The canvas of the control: during a custom-draw stage it holds the stage's device
     // context; otherwise it takes one of the window on demand.
     TCanvas* Canvas() const { return FCanvas.get(); }
+#endif
 
     TTVChangedEvent OnChange;
     TTVChangingEvent OnChanging;
@@ -549,8 +557,10 @@ public:
     TTVEditedEvent OnEdited;
     TTVExpandedEvent OnGetImageIndex;
     TTVExpandedEvent OnGetSelectedIndex;
+#if HOST_FLAVOUR >= 40
     TTVCustomDrawEvent OnCustomDraw;
     TTVCustomDrawItemEvent OnCustomDrawItem;
+#endif
 
     void WndProc(TMessage& Message) override;
     void Dispatch(TMessage& Message) override;
@@ -566,7 +576,9 @@ protected:
 
     // The tree's own notifications (CN_NOTIFY); NM_CUSTOMDRAW included.
     void CNNotify(TMessage& Message);
+#if HOST_FLAVOUR >= 40
     void CNCustomDraw(TMessage& Message);
+#endif
     void WMTimer(TMessage& Message);
 
     // Dynamic methods; the base versions raise the events.
@@ -592,10 +604,12 @@ protected:
     virtual void NodeChanged(TTreeNode* Node, TNodeChange Change);
     virtual void UpdateEnded();
 
+#if HOST_FLAVOUR >= 40
     // Custom drawing through OnCustomDraw / OnCustomDrawItem.
     virtual bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage);
     virtual bool CustomDraw(const TRect& ARect, TCustomDrawStage Stage);
     virtual bool CustomDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage);
+#endif
 
     // The node of a notification's item record: its lParam when the record carries
     // TVIF_PARAM and the handle still belongs to that node, else the node of its hItem.
@@ -617,12 +631,16 @@ private:
     std::vector<TTreeNode*> TopLevelNodes() const;
     void SetStyleBit(DWORD bit, bool on);
     void ImageListChange(TObject* Sender);
+#if HOST_FLAVOUR >= 40
     void CanvasChanged(TObject* Sender);
+#endif
     void ApplyImages();
     void ApplyIndent();
 
     std::unique_ptr<TTreeNodes> FTreeNodes;
+#if HOST_FLAVOUR >= 40
     std::unique_ptr<TControlCanvas> FCanvas;
+#endif
     std::unique_ptr<TChangeLink> FImageChangeLink;
     TCustomImageList* FImages = nullptr;
     bool FNodesInvalidated = false;  // an invalidation for node changes awaits its paint
@@ -638,8 +656,10 @@ private:
     bool FShowRoot = true;
     bool FRowSelect = false;
     bool FToolTips = true;
+#if HOST_FLAVOUR >= 40
     bool FCanvasChanged = false;
     HGDIOBJ FHandedBackFont = nullptr;  // the row context's own font, while ours is in it
+#endif
     bool FRestoring = false;         // the library fills or empties the window itself: no events
     bool FManualNotify = false;      // Expand / Collapse raise the events themselves
     bool FQuietSelect = false;       // a selection the library moves without events

@@ -79,7 +79,9 @@ using TAnchors = Set<TAnchorKind, 8>;
 enum TDragKind : unsigned char { dkDrag, dkDock };
 enum TDragMode : unsigned char { dmManual, dmAutomatic };
 enum TDragState : unsigned char { dsDragEnter, dsDragLeave, dsDragMove };
+#if HOST_FLAVOUR >= 40
 enum TBiDiMode : unsigned char { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+#endif
 
 // Border styles of forms; controls with a border use bsNone and bsSingle only.
 enum TFormBorderStyle : unsigned char { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
@@ -189,7 +191,8 @@ public:
     // publish again: Align, Anchors, BiDiMode, Caption, ClientHeight, ClientWidth, Color,
     // Constraints, DragCursor, DragKind, DragMode, Enabled, Font, ParentBiDiMode,
     // ParentColor, ParentFont, ParentShowHint, PopupMenu, ShowHint, Text, Visible and the
-    // events OnClick ... OnStartDock, OnResize.
+    // events OnClick ... OnStartDock, OnResize. The 3.x flavours have no bidirectional
+    // mode: BiDiMode, ParentBiDiMode and the right-to-left decisions do not exist there.
     static const TClassInfo& StaticClassInfo();
     const TClassInfo* ClassInfo() const override;
 
@@ -277,6 +280,7 @@ public:
     void SetDragCursor(TCursor value) { FDragCursor = value; }
     TDragMode DragMode() const { return FDragMode; }
     void SetDragMode(TDragMode value) { FDragMode = value; }
+#if HOST_FLAVOUR >= 40
     // BiDiMode: SetBiDiMode sends CM_BIDIMODECHANGED and clears ParentBiDiMode.
     TBiDiMode BiDiMode() const { return FBiDiMode; }
     void SetBiDiMode(TBiDiMode value);
@@ -287,6 +291,7 @@ public:
     bool UseRightToLeftReading() const;
     bool UseRightToLeftAlignment() const;
     bool UseRightToLeftScrollBar() const;
+#endif
 
     // The menu that pops up on WM_CONTEXTMENU (the control is told of its destruction).
     TPopupMenu* PopupMenu() const { return FPopupMenu; }
@@ -383,7 +388,9 @@ protected:
     void CMParentFontChanged(TMessage& Message);
     void CMParentColorChanged(TMessage& Message);
     void CMParentShowHintChanged(TMessage& Message);
+#if HOST_FLAVOUR >= 40
     void CMParentBiDiModeChanged(TMessage& Message);
+#endif
 
 private:
     void FontChanged(TObject* Sender);
@@ -401,7 +408,9 @@ private:
     bool FParentColor = true;
     bool FShowHint = false;
     bool FParentShowHint = true;
+#if HOST_FLAVOUR >= 40
     bool FParentBiDiMode = true;
+#endif
     bool FUpdatingParentFont = false;
     TColor FColor = clWindow;
     TCursor FCursor = crDefault;
@@ -410,7 +419,9 @@ private:
     TAnchors FAnchors{akLeft, akTop};
     TDragKind FDragKind = dkDrag;
     TDragMode FDragMode = dmManual;
+#if HOST_FLAVOUR >= 40
     TBiDiMode FBiDiMode = bdLeftToRight;
+#endif
     TControlState FControlState;
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     String FText;
@@ -496,9 +507,11 @@ public:
     // Background brush; its colour follows Color.
     TBrush* Brush() const { return FBrush.get(); }
 
-    // Stored only (no off-screen painting yet).
+#if HOST_FLAVOUR >= 40
+    // Stored only (no off-screen painting yet). The 3.x flavours have no double buffering.
     bool DoubleBuffered() const { return FDoubleBuffered; }
     void SetDoubleBuffered(bool value) { FDoubleBuffered = value; }
+#endif
 
     // Destroys the window and makes it again (when the control is showing; otherwise
     // on the next Handle()). Text, bounds and the focus survive; subclasses keep other
@@ -667,7 +680,9 @@ private:
     bool FTabStop = false;
     bool FCtl3D = true;
     bool FParentCtl3D = true;
+#if HOST_FLAVOUR >= 40
     bool FDoubleBuffered = false;
+#endif
     bool FMouseInControl = false;
     bool FRetiring = false;  // the window's end as the control sees it: nothing goes to the window
     int FCurrentDpi = 0;  // 0 while no window was made and no DPI change was heard

@@ -16,6 +16,10 @@
 // operations; the copy also carries the items across a re-created window: DestroyWnd
 // saves each string with its object as GetItemData reads it, and CreateWnd adds the
 // strings back in order and hands each item's object, 0 included, to SetItemData.
+//
+// The 3.x flavours have neither the input-method properties (ImeMode, ImeName) nor
+// overridable item-data operations: there the four operations are the list box's own,
+// and an item's object in Items is whatever its data slot holds.
 
 #include "host/Controls.h"
 
@@ -29,6 +33,7 @@ class TCustomListBox;
 // The state of a check box; also the item states of check lists.
 enum TCheckBoxState : unsigned char { cbUnchecked, cbChecked, cbGrayed };
 
+#if HOST_FLAVOUR >= 40
 // Input-method settings of a windowed control. Stored and streamed; the host has no
 // input-method handling behind them yet.
 enum TImeMode : unsigned char {
@@ -36,6 +41,7 @@ enum TImeMode : unsigned char {
     imChinese, imSHanguel, imHanguel
 };
 using TImeName = String;
+#endif
 
 // ---- TCustomEdit --------------------------------------------------------------------------
 
@@ -95,10 +101,12 @@ public:
     bool CanUndo() const;
     void ClearUndo();
 
+#if HOST_FLAVOUR >= 40
     TImeMode ImeMode() const { return FImeMode; }
     void SetImeMode(TImeMode value) { FImeMode = value; }
     const TImeName& ImeName() const { return FImeName; }
     void SetImeName(const TImeName& value) { FImeName = value; }
+#endif
 
     TNotifyEvent OnChange;
 
@@ -128,8 +136,10 @@ private:
     int FMaxLength = 0;
     TBorderStyle FBorderStyle = bsSingle;
     TEditCharCase FCharCase = ecNormal;
+#if HOST_FLAVOUR >= 40
     TImeMode FImeMode = imDontCare;
     TImeName FImeName;
+#endif
 };
 
 // A published edit.
@@ -240,10 +250,12 @@ public:
     void SetSelected(int index, bool value);
     void Clear() { FItems->Clear(); }
 
+#if HOST_FLAVOUR >= 40
     TImeMode ImeMode() const { return FImeMode; }
     void SetImeMode(TImeMode value) { FImeMode = value; }
     const TImeName& ImeName() const { return FImeName; }
     void SetImeName(const TImeName& value) { FImeName = value; }
+#endif
 
     // The canvas that owner-drawn items are painted on (bound to the item's DC while
     // an item is drawn; to a DC of the window otherwise).
@@ -282,10 +294,12 @@ protected:
     // LB_DELETESTRING on the window (made here when it can be); GetItemData answers the
     // raw slot, LB_ERR (-1) for an index out of range, and the others raise EListError
     // for one. Without any window they act on the saved copy.
+#if HOST_FLAVOUR >= 40
     virtual LPARAM GetItemData(int Index);
     virtual void SetItemData(int Index, LPARAM AData);
     virtual void ResetContent();
     virtual void DeleteString(int Index);
+#endif
 
     void CNCommand(TMessage& Message);
     // Sets up the canvas on the item's DC, calls DrawItem (or fills the rectangle of an
@@ -296,6 +310,13 @@ protected:
     void CNMeasureItem(TMessage& Message);
 
 private:
+#if HOST_FLAVOUR < 40
+    // The 3.x list box keeps these to itself: nothing overrides them.
+    LPARAM GetItemData(int Index);
+    void SetItemData(int Index, LPARAM AData);
+    void ResetContent();
+    void DeleteString(int Index);
+#endif
     struct SavedItem {
         String Text;
         LPARAM Data = 0;
@@ -324,8 +345,10 @@ private:
     bool FExtendedSelect = true;
     bool FCreatingWnd = false;    // inside CreateWnd: no second window from ListWindow
     bool FDestroyingWnd = false;  // inside DestroyWnd: none made while the old one goes
+#if HOST_FLAVOUR >= 40
     TImeMode FImeMode = imDontCare;
     TImeName FImeName;
+#endif
 };
 
 // A published list box.
