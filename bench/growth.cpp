@@ -25,6 +25,7 @@
 #include "host/Forms.h"
 
 #include "BenchUtil.h"
+#include "NativeTree.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -42,7 +43,11 @@ constexpr int kRepetitions = 5;
 
 using bench::Median;
 using bench::NowMs;
+using bench::NativeInsert;
+using bench::NativeTree;
 using bench::Pump;
+using bench::RedrawOff;
+using bench::RedrawOn;
 
 // Median milliseconds of run(n), which times only its own part.
 double Time(const std::function<double(int)>& run, int n) {
@@ -125,41 +130,10 @@ double FullExpand(TForm* form, int n) {
 
 // ---- the bare native control ----------------------------------------------------------------
 
-HWND NativeTree(TForm* form) {
-    HWND tree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT |
-                                    TVS_HASBUTTONS | TVS_EDITLABELS | TVS_DISABLEDRAGDROP,
-                                8, 8, 280, 400, form->Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-    Pump();
-    return tree;
-}
-
-HTREEITEM NativeInsert(HWND tree, HTREEITEM parent, const wchar_t* text, LPARAM param) {
-    TVINSERTSTRUCTW is{};
-    is.hParent = parent;
-    is.hInsertAfter = TVI_LAST;
-    is.item.mask = TVIF_TEXT | TVIF_PARAM;
-    is.item.pszText = const_cast<wchar_t*>(text);
-    is.item.lParam = param;
-    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
-}
-
-// Both redraw switches off for the span of the work, as the update bracket has them.
-void RedrawOff(HWND tree) {
-    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-    DefWindowProcW(tree, WM_SETREDRAW, FALSE, 0);
-}
-
-void RedrawOn(HWND tree) {
-    DefWindowProcW(tree, WM_SETREDRAW, TRUE, 0);
-    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
-}
-
 int CALLBACK NativeDescending(LPARAM a, LPARAM b, LPARAM) { return a < b ? 1 : (a > b ? -1 : 0); }
 
 double NativeSortedRename(TForm* form, int n) {
-    HWND tree = NativeTree(form);
+    HWND tree = NativeTree(form->Handle());
     std::vector<HTREEITEM> items;
     std::vector<String> names;
     for (int k = 0; k < n; ++k) items.push_back(NativeInsert(tree, TVI_ROOT, (L"a" + IntToStr(100000 + k)).c_str(), k));
@@ -186,7 +160,7 @@ double NativeSortedRename(TForm* form, int n) {
 }
 
 double NativeFullExpand(TForm* form, int n) {
-    HWND tree = NativeTree(form);
+    HWND tree = NativeTree(form->Handle());
     std::vector<HTREEITEM> items;
     HTREEITEM parent = TVI_ROOT;
     for (int k = 0; k < n; ++k) items.push_back(parent = NativeInsert(tree, parent, L"level", k));

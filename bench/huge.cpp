@@ -26,6 +26,7 @@
 #include "host/Forms.h"
 
 #include "BenchUtil.h"
+#include "NativeTree.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -43,7 +44,11 @@ namespace {
 
 using bench::Median;
 using bench::NowMs;
+using bench::NativeInsert;
+using bench::NativeTree;
 using bench::Pump;
+using bench::RedrawOff;
+using bench::RedrawOn;
 
 // Captions of 12 characters, made before timing.
 std::vector<String> Captions(int n) {
@@ -59,38 +64,6 @@ std::vector<String> Captions(int n) {
 
 // ---- the bare native control ----------------------------------------------------------------
 
-HWND NativeTree(HWND parent) {
-    HWND tree = CreateWindowExW(WS_EX_CLIENTEDGE, WC_TREEVIEWW, L"",
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT |
-                                    TVS_HASBUTTONS | TVS_EDITLABELS | TVS_DISABLEDRAGDROP,
-                                8, 8, 280, 400, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-    Pump();
-    return tree;
-}
-
-HTREEITEM NativeInsert(HWND tree, HTREEITEM parent, const String& text, LPARAM param) {
-    TVINSERTSTRUCTW is{};
-    is.hParent = parent;
-    is.hInsertAfter = TVI_LAST;
-    is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    is.item.pszText = const_cast<wchar_t*>(text.c_str());
-    is.item.lParam = param;
-    is.item.iImage = I_IMAGECALLBACK;
-    is.item.iSelectedImage = I_IMAGECALLBACK;
-    return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&is)));
-}
-
-void RedrawOff(HWND tree) {
-    SendMessageW(tree, WM_SETREDRAW, FALSE, 0);
-    DefWindowProcW(tree, WM_SETREDRAW, FALSE, 0);
-}
-
-void RedrawOn(HWND tree) {
-    DefWindowProcW(tree, WM_SETREDRAW, TRUE, 0);
-    SendMessageW(tree, WM_SETREDRAW, TRUE, 0);
-    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-}
-
 // Parents and children: depth first (each parent, then its children) or the top level
 // first. Returns the parents.
 std::vector<HTREEITEM> NativeFill(HWND tree, int parents, int children, const std::vector<String>& texts,
@@ -100,16 +73,16 @@ std::vector<HTREEITEM> NativeFill(HWND tree, int parents, int children, const st
     int k = 0;
     if (depthFirst) {
         for (int p = 0; p < parents; ++p) {
-            HTREEITEM top = NativeInsert(tree, TVI_ROOT, texts[static_cast<std::size_t>(k)], k);
+            HTREEITEM top = NativeInsert(tree, TVI_ROOT, texts[static_cast<std::size_t>(k)].c_str(), k, true);
             ++k;
             tops.push_back(top);
-            for (int c = 0; c < children; ++c, ++k) NativeInsert(tree, top, texts[static_cast<std::size_t>(k)], k);
+            for (int c = 0; c < children; ++c, ++k) NativeInsert(tree, top, texts[static_cast<std::size_t>(k)].c_str(), k, true);
         }
         return tops;
     }
-    for (int p = 0; p < parents; ++p, ++k) tops.push_back(NativeInsert(tree, TVI_ROOT, texts[static_cast<std::size_t>(k)], k));
+    for (int p = 0; p < parents; ++p, ++k) tops.push_back(NativeInsert(tree, TVI_ROOT, texts[static_cast<std::size_t>(k)].c_str(), k, true));
     for (HTREEITEM top : tops)
-        for (int c = 0; c < children; ++c, ++k) NativeInsert(tree, top, texts[static_cast<std::size_t>(k)], k);
+        for (int c = 0; c < children; ++c, ++k) NativeInsert(tree, top, texts[static_cast<std::size_t>(k)].c_str(), k, true);
     return tops;
 }
 
@@ -150,7 +123,7 @@ double FillNative(TForm* form, const std::vector<String>& texts) {
     const double t0 = NowMs();
     RedrawOff(tree);
     NativeFill(tree, kParents, 199, texts, true);
-    RedrawOn(tree);
+    RedrawOn(tree, RDW_UPDATENOW);
     const double t1 = NowMs();
     RedrawOff(tree);  // its own deletion is no part of the figure
     DestroyWindow(tree);
@@ -176,7 +149,7 @@ double ClearNative(TForm* form, const std::vector<String>& texts) {
         HWND tree = NativeTree(form->Handle());
         RedrawOff(tree);
         NativeFill(tree, kParents, 199, texts, false);
-        RedrawOn(tree);
+        RedrawOn(tree, RDW_UPDATENOW);
         const double t0 = NowMs();
         if (way == 0) {
             SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -218,12 +191,12 @@ double ExpandNative(TForm* form, const std::vector<String>& texts) {
     HWND tree = NativeTree(form->Handle());
     RedrawOff(tree);
     const std::vector<HTREEITEM> tops = NativeFill(tree, kParents, 99, texts, false);
-    RedrawOn(tree);
+    RedrawOn(tree, RDW_UPDATENOW);
     const double t0 = NowMs();
     for (UINT action : {TVE_EXPAND, TVE_COLLAPSE}) {
         RedrawOff(tree);
         for (HTREEITEM top : tops) SendMessageW(tree, TVM_EXPAND, action, reinterpret_cast<LPARAM>(top));
-        RedrawOn(tree);
+        RedrawOn(tree, RDW_UPDATENOW);
     }
     const double t1 = NowMs();
     RedrawOff(tree);
@@ -272,7 +245,7 @@ int MemoryChild(bool native, int n) {
     if (native) {
         RedrawOff(bare);
         NativeFill(bare, kParents, children, texts, false);
-        RedrawOn(bare);
+        RedrawOn(bare, RDW_UPDATENOW);
     } else {
         NodesFill(tree, kParents, children, texts);
         Paint(tree->Handle());

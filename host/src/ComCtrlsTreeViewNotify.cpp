@@ -8,8 +8,6 @@ namespace host {
 using namespace treeview_detail;
 
 TTreeNode* TCustomTreeView::GetNodeFromItem(const TVITEMW& Item) const {
-    // A label edit ended by the window's teardown reports after the nodes went.
-    if (!FTreeNodes) return nullptr;
     if (Item.mask & TVIF_PARAM) {
         auto* node = reinterpret_cast<TTreeNode*>(Item.lParam);
         if (node && FTreeNodes->GetNode(Item.hItem) == node) return node;
