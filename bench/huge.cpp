@@ -15,7 +15,8 @@
 //                          999 children) with captions of 12 characters, each side in a
 //                          process of its own
 //   million                (only when asked for) the tree view's times at 1,000,000 nodes:
-//                          filling, paging, expanding one parent, FullExpand, clearing
+//                          filling, paging, expanding one parent, FullExpand, FullCollapse,
+//                          clearing
 //
 // An argument runs only the figures whose name holds it.
 //
@@ -301,6 +302,11 @@ void Million(TForm* form) {
         Paint(tree->Handle());
     }
     std::printf("info tree.million_page_down_expanded %.1f ms\n", (NowMs() - t0) / 10);
+    std::fflush(stdout);
+    t0 = NowMs();
+    tree->FullCollapse();
+    Paint(tree->Handle());
+    std::printf("info tree.million_full_collapse %.0f ms\n", NowMs() - t0);
     std::fflush(stdout);
     tree->Items()->Clear();
     t0 = NowMs();

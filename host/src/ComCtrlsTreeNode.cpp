@@ -3,6 +3,7 @@
 // selection and focus. Structure questions are answered by the node structure without a
 // message to the window; visible-order questions ask the native control.
 #include "ComCtrlsInternal.h"
+#include "host/Forms.h"
 
 #include <algorithm>
 #include <vector>
@@ -131,6 +132,7 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) 
     if (!allow || FDeleting) return true;
     if (walk && !expand) {
         if (FOwner->FItemsWaitingLive > 0) FOwner->MakeWaitingItems();
+        if (!FOwner->FOpens.empty()) FOwner->OpenWaiting();  // of an expanding walk around this one
         if (FItemId && CoreHasChildren() && !FCollapseWaiting && !FClosed) {
             FOwner->FCollapses.push_back(this);
             FCollapseWaiting = true;
@@ -138,26 +140,34 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) 
         } else if (!FItemId) {
             FExpanded = false;
         }
+    } else if (walk && expand && !FItemId && FOwner->FOwner->WindowHandle()) {
+        // Below a parent whose children get their items at the walk's end (or waiting for
+        // its item): the item, when it is made, carries the expanded state.
+        if (CoreHasChildren()) FExpanded = true;
+    } else if (walk && expand && FItemId && !HasChildren()) {
+        // Nothing to show: no message, and no native question, which would make the
+        // waiting children's items before the walk's end.
+    } else if (walk && expand && CoreHasChildren()) {
+        // A step of a walk, always inside an update bracket: the expanded state goes on
+        // the item directly, and the native control lays out its rows once, when the
+        // bracket closes (or a row is asked for), instead of once per parent. It sets what
+        // the native expansion sets: expanded, and expanded once, so that a later
+        // TVM_EXPAND is told of as a repeated one. (A collapse goes through the native
+        // control: it must mark the rows below hidden.) Children without items get them
+        // when the walk ends, so that this change goes over few shown rows.
+        TVITEMW item{};
+        item.mask = TVIF_STATE;
+        item.hItem = FItemId;
+        item.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+        item.state = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
+        FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        FExpanded = true;
+        if (FClosed) FOwner->FOpens.push_back(this);
     } else if (NativeItem()) {
         if (expand) FOwner->Open(this);
-        // A node without children has nothing to show or hide: no message for it, since
-        // each costs Wine's control a search over all of its items.
-        if (walk && expand && CoreHasChildren()) {
-            FOwner->Open(this);
-            // A step of a walk, always inside an update bracket: the expanded state goes
-            // on the item directly, and the native control lays out its rows once, when
-            // the bracket closes (or a row is asked for), instead of once per parent. It
-            // sets what the native expansion sets: expanded, and expanded once, so that a
-            // later TVM_EXPAND is told of as a repeated one. (A collapse goes through the
-            // native control: it must mark the rows below hidden.)
-            TVITEMW item{};
-            item.mask = TVIF_STATE;
-            item.hItem = FItemId;
-            item.stateMask = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
-            item.state = TVIS_EXPANDED | TVIS_EXPANDEDONCE;
-            FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-            FExpanded = expand;
-        } else if (HasChildren()) {
+        // A node without children has nothing to show or hide: no message for it in a
+        // walk, since each costs Wine's control a search over all of its items.
+        if (HasChildren()) {
             const bool manual = view->FManualNotify;
             view->FManualNotify = true;
             FOwner->Native(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(FItemId));
@@ -184,13 +194,21 @@ void TTreeNode::ExpandWalk(TTreeNodes* nodes, std::vector<TTreeNode*> stack, boo
     if (stack.empty()) return;
     TTreeNodes::Busy busy(nodes);
     TTreeNodes::UpdateScope update(nodes);
-    struct Collapses {
+    // The children's items of the parents it expanded, and the native collapses, at the
+    // walk's end, also when a handler failed.
+    struct Finish {
         TTreeNodes* Nodes;
         const TTreeNodes::Busy& Guard;
-        ~Collapses() {
+        ~Finish() {
+            if (Guard.Gone()) return;
+            try {
+                if (!Nodes->FOpens.empty()) Nodes->OpenWaiting();
+            } catch (...) {
+                if (Application) Application->HandleException(Nodes->Owner());
+            }
             if (!Guard.Gone()) Nodes->CollapseWaiting();
         }
-    } collapses{nodes, busy};
+    } finish{nodes, busy};
     std::reverse(stack.begin(), stack.end());
     while (!stack.empty()) {
         TTreeNode* node = stack.back();

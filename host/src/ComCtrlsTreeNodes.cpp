@@ -364,6 +364,27 @@ void TTreeNodes::Open(TTreeNode* node) {
     MakeItems(std::move(level));
 }
 
+// Every parent is opened as Open would, but their children go into one level, so the
+// native items are made level by level across all of them. The parents stay in memory
+// until the walk that marked them ends (its Busy guard), and the walk opens them before
+// that, so a parent deleted meanwhile is still there to be stepped over.
+void TTreeNodes::OpenWaiting() {
+    std::vector<TTreeNode*> parents;
+    parents.swap(FOpens);
+    if (!FOwner->WindowHandle()) return;
+    if (FItemsWaitingLive > 0) MakeWaitingItems();
+    std::vector<TTreeNode*> level;
+    for (TTreeNode* node : parents) {
+        if (!node->FClosed || !node->FItemId || node->FDeleting) continue;
+        node->FClosed = false;
+        for (int i = 0; i < node->CoreCount(); ++i) {
+            TTreeNode* c = TTreeNode::Node(node->CoreChild(i));
+            if (!c->FItemId && !c->FDeleting) level.push_back(c);
+        }
+    }
+    MakeItems(std::move(level));
+}
+
 // The item of a node below parents whose children have none yet: they are opened from
 // the top down.
 void TTreeNodes::OpenPath(const TTreeNode* node) {

@@ -183,3 +183,67 @@ TEST_F(HugeTreeTest, ANewWindowGetsTheRowsThatShowAndTheSelection) {
     EXPECT_EQ(NativeCount(), kParents + kChildren);
     EXPECT_EQ(Tree->Items()->GetNode(Top(999)->GetLastChild()->ItemId()), Top(999)->GetLastChild());
 }
+
+// FullExpand marks the collapsed parents expanded first and makes their children's items
+// after the events of every node. Whatever a handler asks on the way, deletes or collapses
+// meanwhile, the rows that show at the end are those of the nodes, in their order.
+TEST_F(HugeTreeTest, FullExpandShowsEveryRowWhateverTheHandlersDo) {
+    TTreeNodes* items = Tree->Items();
+    TTreeNode* inner = Top(3)->Item(5);
+    for (int i = 0; i < 3; ++i) items->AddChild(inner, L"G" + IntToStr(i));  // a third level
+    TTreeNode* askedTop = Top(7);
+    TTreeNode* asked = askedTop->Item(0);
+    TTreeNode* deleter = Top(10);
+    TTreeNode* gone = Top(4);
+    TTreeNode* collapser = Top(20);
+    TTreeNode* shut = Top(15);
+    TTreeNode* last = Top(kParents - 1)->GetLastChild();
+    bool askedVisible = false;
+    HTREEITEM askedParent = nullptr;
+    std::vector<TTreeNode*> expanded;
+    Tree->OnExpanded = [&](TObject*, TTreeNode* n) {
+        expanded.push_back(n);
+        if (n == askedTop) {
+            // A native question in the middle of the walk: the node has its item under
+            // its parent's, and its row shows.
+            askedParent = reinterpret_cast<HTREEITEM>(::SendMessageW(
+                Tree->Handle(), TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(asked->ItemId())));
+            askedVisible = asked->IsVisible();
+        } else if (n == deleter) {
+            gone->Delete();  // expanded by the walk already, its children not yet made
+        } else if (n == collapser) {
+            shut->Collapse(true);  // the same, collapsed again
+        }
+    };
+    const int before = items->Count();
+    Tree->FullExpand();
+    Tree->OnExpanded = nullptr;
+
+    EXPECT_EQ(askedParent, askedTop->ItemId());
+    EXPECT_TRUE(askedVisible);
+    // Every node was told, parents before their children (the deleted ones too: the walk
+    // had passed them).
+    EXPECT_EQ(static_cast<int>(expanded.size()), before);
+    EXPECT_EQ(expanded.front(), Top(0));
+    EXPECT_EQ(expanded[1], Top(0)->Item(0));
+    EXPECT_EQ(items->Count(), before - kChildren - 1);
+    EXPECT_EQ(NativeCount(), items->Count());
+
+    EXPECT_FALSE(shut->Expanded());
+    EXPECT_FALSE(shut->Item(0)->IsVisible());
+    EXPECT_EQ(shut->GetNextVisible(), shut->getNextSibling());
+    EXPECT_TRUE(inner->Expanded());
+    EXPECT_FALSE(inner->Item(0)->Expanded()) << "a leaf is never expanded";
+    EXPECT_EQ(NativeChildren(inner), Children(inner));
+
+    // The rows in the native order are the nodes in depth-first order, but for the
+    // collapsed parent's children.
+    std::vector<TTreeNode*> rows;
+    for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNextVisible()) rows.push_back(n);
+    std::vector<TTreeNode*> nodes;
+    for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext())
+        if (!n->HasAsParent(shut) || n == shut) nodes.push_back(n);
+    EXPECT_EQ(rows, nodes);
+    EXPECT_TRUE(last->IsVisible());
+    EXPECT_FALSE(IsRectEmpty(last->DisplayRect(false)));
+}

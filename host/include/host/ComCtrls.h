@@ -396,8 +396,14 @@ private:
     void AwaitItem(TTreeNode* node);
     void Materialize() const {
         if (FItemsWaitingLive > 0) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
+        if (!FOpens.empty()) const_cast<TTreeNodes*>(this)->OpenWaiting();
         if (!FCollapses.empty()) const_cast<TTreeNodes*>(this)->CollapseWaiting();
     }
+    // An expanding walk marks a parent whose children have no items yet expanded at once
+    // and makes the children's items after it raised every node's events, all in one pass
+    // level by level: the native control goes over all of its shown rows for every change
+    // of a shown item's state, and those stay few while the children are not there.
+    void OpenWaiting();
     // A collapse walk collapses the native items after it raised the events of every
     // node, the last first: each native collapse lays out the rows after its item, and
     // those are few then. Any native question on the way carries them out first.
@@ -454,6 +460,7 @@ private:
     int FItemsWaitingLive = 0;
     bool FMakingItems = false;
     std::vector<TTreeNode*> FCollapses;  // collapsed by a walk, the native item not yet
+    std::vector<TTreeNode*> FOpens;  // expanded by a walk, the children's native items not yet
     mutable bool FLayoutStale = false;  // a native change since the rows were laid out
     std::vector<TTreeNode*> FPending;  // detached subtrees to free (and delete natively)
     std::vector<TTreeNode*> FSortWaiting;  // parents whose renamed children wait for the bracket's end
