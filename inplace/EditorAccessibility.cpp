@@ -106,6 +106,14 @@ protected:
         *cy = r.bottom;
         return S_OK;
     }
+    // A screen point in the window's client coordinates; false outside its client area.
+    bool ClientPoint(LONG x, LONG y, POINT& p) const {
+        p = {x, y};
+        ::ScreenToClient(FWindow, &p);
+        RECT r{};
+        ::GetClientRect(FWindow, &r);
+        return ::PtInRect(&r, p) != 0;
+    }
     IAccessible* Standard() {
         if (!FStandard && FAILED(CreateStdAccessibleObject(FWindow, OBJID_CLIENT, IID_IAccessible,
                                                            reinterpret_cast<void**>(&FStandard))))
@@ -265,11 +273,8 @@ public:
         if (!pvarChild) return E_POINTER;
         VariantInit(pvarChild);
         return Guarded([&](TVarnelEdit&) -> HRESULT {
-            POINT p{xLeft, yTop};
-            ::ScreenToClient(Window(), &p);
-            RECT r{};
-            ::GetClientRect(Window(), &r);
-            if (!::PtInRect(&r, p)) return S_FALSE;
+            POINT p;
+            if (!ClientPoint(xLeft, yTop, p)) return S_FALSE;
             SetId(pvarChild, CHILDID_SELF);
             return S_OK;
         });
@@ -470,11 +475,8 @@ public:
         if (!pvarChild) return E_POINTER;
         VariantInit(pvarChild);
         return Guarded([&](TVarnelEdit&) -> HRESULT {
-            POINT p{xLeft, yTop};
-            ::ScreenToClient(Window(), &p);
-            RECT client{};
-            ::GetClientRect(Window(), &client);
-            if (!::PtInRect(&client, p)) return S_FALSE;
+            POINT p;
+            if (!ClientPoint(xLeft, yTop, p)) return S_FALSE;
             const auto hit = static_cast<DWORD>(
                 ::SendMessageW(Window(), LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y))));
             const bool outside = HIWORD(hit) != 0;

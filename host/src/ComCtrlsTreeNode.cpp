@@ -140,7 +140,7 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) 
         } else if (!FItemId) {
             FExpanded = false;
         }
-    } else if (walk && expand && !FItemId && FOwner->FOwner->WindowHandle()) {
+    } else if (walk && expand && !FItemId && view->WindowHandle()) {
         // Below a parent whose children get their items at the walk's end (or waiting for
         // its item): the item, when it is made, carries the expanded state.
         if (CoreHasChildren()) FExpanded = true;

@@ -354,20 +354,14 @@ void TTreeNodes::MakeItems(std::vector<TTreeNode*> level) {
 void TTreeNodes::Open(TTreeNode* node) {
     if (!node->FClosed || !node->FItemId || !FOwner->WindowHandle()) return;
     Materialize();
-    node->FClosed = false;
-    std::vector<TTreeNode*> level;
-    level.reserve(static_cast<std::size_t>(node->CoreCount()));
-    for (int i = 0; i < node->CoreCount(); ++i) {
-        TTreeNode* c = TTreeNode::Node(node->CoreChild(i));
-        if (!c->FItemId && !c->FDeleting) level.push_back(c);
-    }
-    MakeItems(std::move(level));
+    FOpens.push_back(node);
+    OpenWaiting();
 }
 
-// Every parent is opened as Open would, but their children go into one level, so the
-// native items are made level by level across all of them. The parents stay in memory
-// until the walk that marked them ends (its Busy guard), and the walk opens them before
-// that, so a parent deleted meanwhile is still there to be stepped over.
+// The parents an expanding walk marked (or the one Open names): their children go into
+// one level, so the native items are made level by level across all of them. The parents
+// stay in memory until the walk that marked them ends (its Busy guard), and the walk opens
+// them before that, so a parent deleted meanwhile is still there to be stepped over.
 void TTreeNodes::OpenWaiting() {
     std::vector<TTreeNode*> parents;
     parents.swap(FOpens);
