@@ -4,7 +4,8 @@
 // key that stands for the ellipsis button.
 //
 // One choice is one commit: a value reaches ValidateData only from a list that was down
-// when it was chosen, so a list that reports its close twice commits once. A close that
+// when it was chosen, so a list that reports its close twice commits once; a list in which
+// nothing was chosen hands nothing over. A close that
 // does not accept gives the text back as it was when the list dropped down, so browsing
 // with Up and Down and then Escape leaves nothing behind.
 #include "inplace/VarnelEdit.h"
@@ -100,6 +101,11 @@ String TVarnelEdit::ListValue() {
     return Text();
 }
 
+bool TVarnelEdit::ListHasChoice() {
+    if (auto* check = dynamic_cast<TPopupCheckListbox*>(FDropList)) return check->GetStrValue() != FChecksAtDropDown;
+    return FDropList && FDropList->ItemIndex() >= 0;
+}
+
 // ---- closing ------------------------------------------------------------------------------------
 
 void TVarnelEdit::CloseUp(bool Accept) {
@@ -120,6 +126,9 @@ void TVarnelEdit::CloseUp(bool Accept) {
     // A list style takes a value only from a list that was down; the plain and ellipsis
     // styles take the text.
     if (HasList() && !wasDown) return;
+    // A list in which nothing is chosen (no item selected, no check changed) gives nothing:
+    // Enter there keeps the text as it was, and no value is lost to an empty choice.
+    if (Accept && HasList() && !ListHasChoice()) Accept = false;
     if (!Accept) {
         if (wasDown && Text() != FTextAtDropDown) SetText(FTextAtDropDown);
         return;
@@ -154,8 +163,12 @@ void TVarnelEdit::DropDown() {
     if (watch.Gone() || FDropList != list) return;
     const int index = PreselectIndex(captions, value);
     list->SetItemIndex(index);
-    if (check) check->SetStrValue(value);
-    else list->SetItemIndex(index);
+    if (check) {
+        check->SetStrValue(value);
+        FChecksAtDropDown = check->GetStrValue();
+    } else {
+        list->SetItemIndex(index);
+    }
     WidenDropList(captions);
     const TPoint at = ListPosition(list->Width(), list->Height());
     ::SetWindowPos(list->Handle(), HWND_TOP, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);

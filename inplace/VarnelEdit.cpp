@@ -243,6 +243,15 @@ void TVarnelEdit::PlaceComposition(const RECT& Area) {
     ::ImmReleaseContext(w, context);
 }
 
+void TVarnelEdit::DestroyHandle() {
+    if (FListVisible) {
+        host::TComponentWatch watch(this);
+        CloseUp(false);
+        if (watch.Gone()) return;
+    }
+    TCustomInplaceEdit::DestroyHandle();
+}
+
 // ---- cancel mode ----------------------------------------------------------------------------------
 
 void TVarnelEdit::CMCancelMode(TMessage& Message) {

@@ -124,6 +124,10 @@ protected:
     // holds most of Cell (the editor's rectangle on the screen).
     virtual TRect ListWorkArea(const TRect& Cell) const;
 
+    // A list that is down when the windows go (the host's window made again) closes
+    // first, without a choice: the text it was browsing goes back before it is kept.
+    void DestroyHandle() override;
+
     void CMCancelMode(TMessage& Message);
     void WMCancelMode(TMessage& Message);
     void WMKillFocus(TMessage& Message);
@@ -139,6 +143,9 @@ private:
     bool HasList() const { return FEditStyle == etsPickList || FEditStyle == etsCheckList; }
     // The value the list holds now (the editor's text for the styles without a list).
     String ListValue();
+    // Whether the open list holds a choice: an item selected in a pick list, a check
+    // changed in a check list since it dropped down.
+    bool ListHasChoice();
     // Removes the character message that a key just handled left in the queue: the next
     // one, or (Expected not 0) only when it is that character.
     void RemovePendingChar(Char Expected);
@@ -167,6 +174,7 @@ private:
     host::TWinControl* FActiveList = nullptr;   // the list DropDown shows
     TEditStyle FEditStyle = etsSimple;
     String FTextAtDropDown;  // what a close without accepting gives back
+    String FChecksAtDropDown;  // the check list's value as it dropped down
     bool FListVisible = false;
     bool FTracking = false;
     bool FPressed = false;

@@ -49,39 +49,45 @@ void TVarnelView::AGetEditStyle(TTreeNode* Node, TEditStyle& aEditStyle) {
 
 // ---- the editor's callbacks -------------------------------------------------------------------
 
+// The editor asks about its own cell: every answer is for the bound node, never for what
+// is selected now (a program may have moved the selection meanwhile). Unbound, the
+// editor's arguments stay as it set them.
+
 void TVarnelView::GetEditData(TCustomInplaceEdit*, String& AData, bool& Pwd) {
-    TTreeNode* node = Selected();
+    TTreeNode* node = FEditNode;
     if (!node) return;
     int maxLength = 0;  // what comes back is not used
+    host::TComponentWatch watch(this);
     GetEditText(node, AData, Pwd, maxLength);
-    if (node == FEditNode) FEditValue = AData;
+    if (!watch.Gone() && node == FEditNode) FEditValue = AData;
 }
 
+// A value the editor hands over itself: a choice from its list, or the plain editor's text
+// when a control of the form asks for the cancel mode. It is committed now, to the bound
+// node, when it differs from the node's value; unbound, it goes nowhere.
 void TVarnelView::ValidateData(TCustomInplaceEdit*, const String& AData, bool&) {
-    TTreeNode* node = Selected();
-    if (!node) return;
-    // A value the editor hands over itself (a choice from its list) is committed now.
-    const bool bound = node == FEditNode;
-    if (bound) FEditValue = AData;
+    TTreeNode* node = FEditNode;
+    if (!node || AData == FEditValue || Going()) return;
+    FEditValue = AData;
     host::TComponentWatch watch(this);
     AValidateNodeData(node, AData);
-    if (!watch.Gone() && bound && FEditNode == node) ValueCommitted(node);
+    if (!watch.Gone() && FEditNode == node) ValueCommitted(node);
 }
 
 void TVarnelView::GetEditstyle(TCustomInplaceEdit*, TEditStyle& aEditstyle) {
-    if (TTreeNode* node = Selected()) AGetEditStyle(node, aEditstyle);
+    if (FEditNode) AGetEditStyle(FEditNode, aEditstyle);
 }
 
 void TVarnelView::GetPickList(TCustomInplaceEdit*, TStrings*& aPickList) {
-    if (TTreeNode* node = Selected()) AGetPicklist(node, aPickList);
+    if (FEditNode) AGetPicklist(FEditNode, aPickList);
 }
 
 void TVarnelView::GetReadOnly(TCustomInplaceEdit*, bool& aReadOnly) {
-    if (TTreeNode* node = Selected()) AIsReadOnlyNode(node, aReadOnly);
+    if (FEditNode) AIsReadOnlyNode(FEditNode, aReadOnly);
 }
 
 void TVarnelView::EditButtonClick(TCustomInplaceEdit*) {
-    if (TTreeNode* node = Selected()) AEditButtonClick(node);
+    if (FEditNode) AEditButtonClick(FEditNode);
 }
 
 void TVarnelView::HideEditor(TCustomInplaceEdit*) { aHideEditor(); }
@@ -218,7 +224,7 @@ void TVarnelView::HideEdit() {
 }
 
 void TVarnelView::UpdateText() {
-    if (!FEditNode || !FInplaceEdit) return;
+    if (!FEditNode || !FInplaceEdit || Going()) return;
     if (FInplaceEdit->CancelUpdate()) {
         FInplaceEdit->SetCancelUpdate(false);
         RevertEditor();
@@ -265,7 +271,39 @@ void TVarnelView::EditNodeDeleted(TTreeNode* Node) {
     }
 }
 
+// The selection left the bound node other than through the control's own keys and clicks
+// (those let go of the editor first): the program selected another row, or the platform
+// moved the selection. What is pending goes to the bound node and the editor lets go of
+// it; a list that is down closes without a choice, as browsing in it chose nothing. Where
+// the editor follows the selection, it opens on the new row.
+void TVarnelView::SelectionLeftEditNode() {
+    if (!FEditNode || !FInplaceEdit || FEditNode == FSelectedNode) return;
+    host::TComponentWatch watch(this);
+    if (FInplaceEdit->ListVisible()) FInplaceEdit->CloseUp(false);
+    if (watch.Gone()) return;
+    if (FEditorMode && FTreeOptions.Contains(totAlwaysShowEditor)) aUpdateEdit();
+    else aHideEditor();
+}
+
+// The control, or a window it sits in, is being destroyed: deleting a control from code
+// discards what its editor holds, and no commit reaches the application from a control
+// that is going.
+bool TVarnelView::Going() const {
+    for (const host::TControl* c = this; c; c = c->Parent())
+        if (c->ComponentState().Contains(host::csDestroying)) return true;
+    return false;
+}
+
 // ---- messages -------------------------------------------------------------------------------------
+
+// The form closes: what is pending is committed and the editor closes, as when the focus
+// leaves the control, before the form asks whether it may close.
+void TVarnelView::CMFormClosing(host::TMessage&) {
+    if (!FInplaceEdit || (!FEditorMode && !FEditNode)) return;
+    host::TComponentWatch watch(this);
+    if (FInplaceEdit->ListVisible()) FInplaceEdit->CloseUp(false);
+    if (!watch.Gone()) aHideEditor();
+}
 
 void TVarnelView::WMCommand(host::TMessage& Message) {
     if (FInplaceEdit && FInplaceEdit->HandleAllocated() &&

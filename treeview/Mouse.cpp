@@ -28,10 +28,13 @@ void TVarnelView::MouseDown(host::TMouseButton Button, TShiftState Shift, int X,
     if (!node) return;
     const int indent = IndentAtDpi();
     const int lo = FTreeOptions.Contains(totShowButtons) ? (node->Level() + 1) * indent : 0;
+    // Selecting another row lets go of the editor (and commits what it holds) on the way;
+    // whether the user was editing is what this press was made in.
+    const bool editing = FEditorMode;
     if (FTreeOptions.Contains(totShowLogic) && X >= lo && X <= lo + indent) Toggle(node);
     else SetSelected(node);
     if (busy.Gone() || node->Deleting() || FLineVisible) return;
-    if ((!FEditorMode && X > WidthOutlineAtDpi()) || FTreeOptions.Contains(totAlwaysShowEditor)) {
+    if ((!editing && X > WidthOutlineAtDpi()) || FTreeOptions.Contains(totAlwaysShowEditor)) {
         ShowEditor();
     } else if (!FEditNode) {
         HideEdit();

@@ -167,6 +167,7 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_COMMAND: WMCommand(Message); break;
     case host::CM_WANTSPECIALKEY: CMWantSpecialKey(Message); break;
     case host::CM_CANCELMODE: CMCancelMode(Message); break;
+    case host::CM_FORMCLOSING: CMFormClosing(Message); break;
     case WM_SETFOCUS: WMSetFocus(Message); break;
     case WM_KILLFOCUS: WMKillFocus(Message); break;
     case host::CN_NOTIFY: CNNotify(Message); break;

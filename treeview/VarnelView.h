@@ -296,6 +296,7 @@ protected:
     void WMCommand(host::TMessage& Message);
     void WMLButtonDown(host::TMessage& Message);
     void CMCancelMode(host::TMessage& Message);
+    void CMFormClosing(host::TMessage& Message);
     void Delete(TTreeNode* Node) override;
 
     // The editor's callbacks.
@@ -359,6 +360,8 @@ private:
     // A value reached the application: its row is painted anew, clients hear of it.
     void ValueCommitted(TTreeNode* Node);
     void EditNodeDeleted(TTreeNode* Node);
+    void SelectionLeftEditNode();
+    bool Going() const;
     void AccessibleNodeDeleted(TTreeNode* Node);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
 

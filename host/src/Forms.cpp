@@ -280,6 +280,14 @@ bool TCustomForm::CloseQuery() {
 }
 
 void TCustomForm::Close() {
+    // What the active control holds is handed over first, so that OnCloseQuery and OnClose
+    // see it, whatever the form does when it closes (hidden, freed, minimized, the end of
+    // the application).
+    if (FActiveControl) {
+        TComponentWatch watch(this);
+        FActiveControl->Perform(CM_FORMCLOSING, 0, reinterpret_cast<LPARAM>(this));
+        if (watch.Gone()) return;
+    }
     if (!CloseQuery()) return;
     TCloseAction action = caHide;
     DoClose(action);

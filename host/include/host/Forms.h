@@ -67,6 +67,7 @@ public:
 
     void Show();
     void Hide() { SetVisible(false); }
+    // Asks the active control to hand over what it holds (CM_FORMCLOSING), then
     // CloseQuery, then OnClose with caHide: hides the form (the main form ends the
     // application); caFree releases it; caNone keeps it.
     void Close();

@@ -141,6 +141,10 @@ constexpr UINT CM_ACTIONEXECUTE = CM_BASE + 64;
 constexpr UINT CM_HINTSHOWPAUSE = CM_BASE + 65;
 constexpr UINT CM_DOCKNOTIFICATION = CM_BASE + 66;
 constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+// Sent by a form's Close to its active control before the form asks whether it may close:
+// a control holding input not yet handed over (an open in-place editor) hands it over now,
+// as when the focus leaves it. LParam: the form.
+constexpr UINT CM_FORMCLOSING = CM_BASE + 68;
 
 // ---- reflected notifications ---------------------------------------------------------
 
