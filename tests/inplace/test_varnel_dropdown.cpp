@@ -490,14 +490,26 @@ TEST_F(DropDownTest, APressOnTheArrowOfAnOpenListAccepts) {
     EXPECT_FALSE(Editor()->Tracking()) << "a press that closes is not tracked";
 }
 
-TEST_F(DropDownTest, AcceptingAPickListWithoutASelectionCommitsTheEmptyText) {
-    Open(etsPickList, L"Purple");
-    Editor()->DropDown();
-    ASSERT_EQ(List()->ItemIndex(), -1);
-    Editor()->CloseUp(true);
-    EXPECT_TRUE(Log.ContainsInOrder({"ValidateData "}));
-    EXPECT_EQ(Editor()->Text(), L"");
-    EXPECT_TRUE(Editor()->CancelUpdate()) << "the commit leaves nothing pending";
+// A list in which nothing is chosen gives nothing: the stored value is not among a pick
+// list's items (or it has none), or no check of a check list was changed.
+TEST_F(DropDownTest, AcceptingAListWithoutAChoiceHandsNothingOver) {
+    struct Case {
+        TEditStyle Style;
+        const wchar_t* Value;
+    } cases[] = {{etsPickList, L"Purple"}, {etsCheckList, L"Purple"}, {etsCheckList, L"Green"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(StyleName(c.Style) + " " + vtest::Utf8(c.Value));
+        Open(c.Style, c.Value);
+        Editor()->DropDown();
+        if (c.Style == etsPickList) {
+            ASSERT_EQ(List()->ItemIndex(), -1);
+        }
+        Log.Clear();
+        Editor()->CloseUp(true);
+        EXPECT_FALSE(Editor()->ListVisible());
+        EXPECT_EQ(Validations(), 0) << Log.Dump();
+        EXPECT_EQ(Editor()->Text(), c.Value) << "the text stays";
+    }
 }
 
 // ---- closing by other means --------------------------------------------------------------------
