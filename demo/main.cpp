@@ -135,11 +135,15 @@ public:
             default: style = varnel::etsSimple; break;
             }
         };
+        for (const wchar_t* c : kColours) FColourNames.Add(c);
+        // The list handed over is the editor's, fresh and empty: fill it, or Assign a list
+        // kept here into it (the colour rows share one). Never point it at a list kept here:
+        // whatever list the handler leaves in it, the editor frees.
         FView->OnGetPicklist = [this](TTreeNode* node, TStrings*& list) {
             const Value* v = Find(node);
             if (!v) return;
             if (v->kind == Kind::Colour)
-                for (const wchar_t* c : kColours) list->Add(c);
+                list->Assign(&FColourNames);
             else if (v->kind == Kind::Boolean)
                 for (const wchar_t* c : {L"False", L"True"}) list->Add(c);
             else if (v->kind == Kind::Flags)
@@ -261,6 +265,7 @@ private:
     TVarnelView* FView = nullptr;
     TDemoCheckBox* FFlatSwitch = nullptr;
     std::map<TTreeNode*, Value> FValues;
+    host::TStringList FColourNames;  // one list for every colour row's pick list
 };
 
 void Settle() {

@@ -127,6 +127,21 @@ using TTreeIsReadOnlyNodeEvent = std::function<void(TTreeNode* Node, bool& aRead
 using TTreeGetPicklistEvent = std::function<void(TTreeNode* Node, TStrings*& aPickList)>;
 using TTreeGetEditStyleEvent = std::function<void(TTreeNode* Node, TEditStyle& aEditStyle)>;
 
+// Editing: one in-place editor per control, bound to one node at a time. What the user
+// typed or chose reaches OnValidateNodeData exactly once, for the node it was typed on,
+// unless the user cancelled it (Esc); a value that did not change is never committed,
+// nothing reaches a node that is gone, and nothing cancelled is committed later. Every
+// question the editor asks (style, read-only state, value, pick list, the ellipsis button)
+// is answered for the bound node. The selection moving to another row by any means (the
+// program's SetSelected included) commits what is pending to the bound node first; closing
+// the form commits it too, as the focus leaving does; deleting the control from code (or
+// the form holding it) discards it, with no event.
+//
+// OnGetPicklist hands its handler a fresh, empty list that belongs to the editor: fill it
+// (aPickList->Add), or Assign a list the application keeps into it
+// (aPickList->Assign(colours)). A list put in its place (aPickList = myList) becomes the
+// editor's, which frees it once its captions are copied (the fresh one is then the
+// handler's to free): never hand over a list the application keeps.
 class VARNEL_API TVarnelView : public host::TCustomTreeView {
 public:
     explicit TVarnelView(TComponent* AOwner);

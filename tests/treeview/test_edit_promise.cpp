@@ -663,3 +663,53 @@ TEST_F(EditPromise, ClosingTheFormAndDeletingTheControl) {
         EXPECT_EQ(seen, std::vector<std::string>{});
     }
 }
+
+// The pick list handed to OnGetPicklist is the editor's: the idioms that keep the
+// application's own list (filling the handed one, Assign of a kept list) leave that list
+// alone drop after drop; a list put in the handed one's place becomes the editor's and is
+// freed once copied.
+TEST_F(EditPromise, PickListHandOver) {
+    struct Counted : host::TStringList {
+        explicit Counted(int* freed) : Freed(freed) {}
+        ~Counted() override { ++*Freed; }
+        int* Freed;
+    };
+    int keptFreed = 0, handedFreed = 0;
+    Counted kept(&keptFreed);
+    for (const String& s : pickItems) kept.Add(s);
+    enum class Idiom { Fill, Assign, Replace } idiom = Idiom::Fill;
+    view->OnGetPicklist = [&](TTreeNode*, host::TStrings*& list) {
+        switch (idiom) {
+        case Idiom::Fill:
+            for (int i = 0; i < kept.Count(); ++i) list->Add(kept.Strings(i));
+            break;
+        case Idiom::Assign: list->Assign(&kept); break;
+        case Idiom::Replace: {
+            delete list;  // the fresh one is the handler's to free when it replaces it
+            auto* own = new Counted(&handedFreed);
+            own->Add(L"p07");
+            list = own;
+            break;
+        }
+        }
+    };
+    for (Idiom i : {Idiom::Fill, Idiom::Assign, Idiom::Replace}) {
+        idiom = i;
+        for (int drop = 0; drop < 3; ++drop) {
+            view->SetSelected(nodes[3]);
+            view->SetFocus();
+            vtest::PumpMessages();
+            vtest::PressKey(VK_F2);
+            ASSERT_TRUE(EditorShown());
+            Perform({Act::AltDown});
+            ASSERT_TRUE(ListOpen());
+            EXPECT_EQ(Editor()->DropList()->Items()->Count(), i == Idiom::Replace ? 1 : 12);
+            vtest::PressKey(VK_ESCAPE);
+            vtest::PressKey(VK_ESCAPE);
+        }
+    }
+    EXPECT_EQ(keptFreed, 0) << "the application's own list is never freed";
+    EXPECT_EQ(kept.Count(), 12);
+    EXPECT_EQ(handedFreed, 3) << "each list put in the handed one's place was freed once";
+    EXPECT_TRUE(commits.empty());
+}
