@@ -812,7 +812,6 @@ void TVarnelView::SelectionChanged(HTREEITEM Item) {
     // Without a selected row the focus shows as a rectangle on the first row.
     if (!node && FHasFocus) Invalidate();
     if (FAccessibility) FAccessibility->SelectionChanged(node);
-    SelectionLeftEditNode();
 }
 
 // The node's id goes before OnDeletion runs, so that a failing handler cannot leave an
@@ -838,7 +837,7 @@ void TVarnelView::Collapse(TTreeNode* Node) {
         if (selected != FSelectedNode) {
             FSelectedNode = selected;
             if (FAccessibility) FAccessibility->SelectionChanged(selected);
-            SelectionLeftEditNode();
+            SelectionLeftEditNode(selected);
         }
     }
     if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);

@@ -33,6 +33,13 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         const bool selChanged = code == TVN_SELCHANGEDW || code == TVN_SELCHANGEDA;
         const HTREEITEM newItem =
             selChanged ? reinterpret_cast<const NMTREEVIEWW*>(Message.NMHdr())->itemNew.hItem : nullptr;
+        if (selChanged) {
+            // What the editor holds goes to its own row before the application hears of the
+            // new selection (an OnChange that rebuilds the tree would otherwise take it along).
+            host::TComponentWatch watch(this);
+            SelectionLeftEditNode(Items()->GetNode(newItem));
+            if (watch.Gone()) return;
+        }
         host::TCustomTreeView::Dispatch(Message);
         if (selChanged) SelectionChanged(newItem);
         return;

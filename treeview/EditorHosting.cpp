@@ -276,8 +276,8 @@ void TVarnelView::EditNodeDeleted(TTreeNode* Node) {
 // moved the selection. What is pending goes to the bound node and the editor lets go of
 // it; a list that is down closes without a choice, as browsing in it chose nothing. Where
 // the editor follows the selection, it opens on the new row.
-void TVarnelView::SelectionLeftEditNode() {
-    if (!FEditNode || !FInplaceEdit || FEditNode == FSelectedNode) return;
+void TVarnelView::SelectionLeftEditNode(TTreeNode* NewSelected) {
+    if (!FEditNode || !FInplaceEdit || FEditNode == NewSelected) return;
     host::TComponentWatch watch(this);
     if (FInplaceEdit->ListVisible()) FInplaceEdit->CloseUp(false);
     if (watch.Gone()) return;

@@ -375,7 +375,7 @@ private:
     // A value reached the application: its row is painted anew, clients hear of it.
     void ValueCommitted(TTreeNode* Node);
     void EditNodeDeleted(TTreeNode* Node);
-    void SelectionLeftEditNode();
+    void SelectionLeftEditNode(TTreeNode* NewSelected);
     bool Going() const;
     void AccessibleNodeDeleted(TTreeNode* Node);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);

@@ -116,6 +116,7 @@ struct Commit {
     TTreeNode* Node;
     bool Live;
     String Value;
+    std::string Name;  // the node's caption when it was committed to
 };
 
 class EditPromise : public vtest::FormFixture<TVarnelView> {
@@ -150,7 +151,7 @@ public:
         };
         v->OnValidateNodeData = [this](TTreeNode* n, const String& data) {
             const bool isLive = live.count(n) > 0;
-            commits.push_back({n, isLive, data});
+            commits.push_back({n, isLive, data, isLive ? vtest::Utf8(n->Text()) : "(gone)"});
             if (isLive) stored[n] = data;
         };
         v->OnGetPicklist = [this](TTreeNode* n, host::TStrings*& list) {
@@ -161,7 +162,7 @@ public:
             if (it->second == etsCheckList)
                 for (const wchar_t* s : {L"k1", L"k2", L"k3", L"k4", L"k5"}) list->Add(s);
         };
-        v->OnEditButtonClick = [this](TTreeNode* n) { buttons.push_back({n, live.count(n) > 0, L""}); };
+        v->OnEditButtonClick = [this](TTreeNode* n) { buttons.push_back({n, live.count(n) > 0, L"", Name(n)}); };
         v->OnDeletion = [this](host::TObject*, TTreeNode* n) { live.erase(n); };
         view = v;
         Build();
@@ -203,7 +204,7 @@ public:
     }
     std::vector<std::string> CommitLines() const {
         std::vector<std::string> lines;
-        for (const Commit& c : commits) lines.push_back((c.Live ? Name(c.Node) : "(gone)") + " " + vtest::Utf8(c.Value));
+        for (const Commit& c : commits) lines.push_back(c.Name + " " + vtest::Utf8(c.Value));
         return lines;
     }
 
@@ -565,6 +566,13 @@ TEST_F(EditPromise, GesturesThatBrokeIt) {
          {at(Act::SelectByCode, L"P"), {Act::F2}, {Act::AltDown}, {Act::Down}, {Act::Recreate}}, {}},
         {"a change on K, a check changed in its open list, the window made again", false, nullptr,
          {at(Act::SelectByCode, L"K"), {Act::F2}, type('y'), {Act::AltDown}, {Act::Space}, {Act::Recreate}}, {"K y"}},
+        {"a change on A, the program selects B, whose OnChange rebuilds the tree", false,
+         [](EditPromise& t) {
+             t.view->OnChange = [&t](host::TObject*, TTreeNode*) {
+                 if (t.live.size() == static_cast<std::size_t>(kRowCount) && t.view->Selected() == t.nodes[1]) t.Build();
+             };
+         },
+         {{Act::F2}, type('p'), at(Act::SelectByCode, L"B")}, {"A p"}},
         {"the ellipsis button's key after the program selected another row", false, nullptr,
          {at(Act::SelectByCode, L"E"), {Act::F2}, at(Act::SelectByCode, L"A"), {Act::F2}, {Act::Esc}}, {}},
     };
