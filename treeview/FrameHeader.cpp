@@ -83,7 +83,8 @@ void TVarnelView::WMSize(host::TMessage& Message) {
 
 void TVarnelView::RedrawBorder(HRGN Rgn) {
     HWND window = WindowHandle();
-    if (!window) return;
+    // The control's own canvas (3.x hosts) goes in its destructor before the window does.
+    if (!window || !Canvas()) return;
     const host::gdi::WindowDC windowDC = host::gdi::WindowDC::Whole(window);
     HDC dc = windowDC.Get();
     if (!dc) return;

@@ -35,13 +35,15 @@ TVarnelView::TVarnelView(TComponent* AOwner) : host::TCustomTreeView(AOwner) {
 }
 
 TVarnelView::~TVarnelView() {
-#if HOST_FLAVOUR < 40
-    FCanvas.reset();  // its context goes back to the window
-#endif
     FAccessibility.reset();  // cuts off what clients hold, while the control is whole
     ReleaseLineDC();  // a drag still open
     FEditNode = nullptr;
+    // The editor goes while the control is whole: an editor with the focus hands it back to
+    // the control, whose focus handling repaints the frame with the canvas.
     delete std::exchange(FInplaceEdit, nullptr);
+#if HOST_FLAVOUR < 40
+    FCanvas.reset();  // its context goes back to the window
+#endif
     for (auto* glyph : {&FButtonChecked, &FButtonUnChecked, &FButtonGrayed, &FButtonOptioned, &FButtonUnOptioned,
                         &FButtonCollapsed, &FButtonExpanded, &FButtonNonChild})
         glyph->reset();
