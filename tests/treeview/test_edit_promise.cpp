@@ -578,7 +578,6 @@ TEST_F(EditPromise, GesturesThatBrokeIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        std::printf("CASE %s\n", c.What); std::fflush(stdout);
         delete view;
         NewView(Form());
         if (c.AlwaysShow) view->SetTreeOptions(view->TreeOptions() + totAlwaysShowEditor);
