@@ -822,16 +822,20 @@ void TVarnelView::AccessibleNodeDeleted(TTreeNode* Node) {
     if (FAccessibility) FAccessibility->NodeDeleted(Node);
 }
 
+// OnExpanded and OnCollapsed may destroy the control.
 void TVarnelView::Expand(TTreeNode* Node) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Expand(Node);
-    if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (!watch.Gone() && FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
 }
 
 // Collapsing a parent of the selected node moves the selection up to it, and Wine's
 // control does so without TVN_SELCHANGED: the selection is asked for again then, and
 // clients hear of the move.
 void TVarnelView::Collapse(TTreeNode* Node) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Collapse(Node);
+    if (watch.Gone()) return;
     if (FSelectedNode && FSelectedNode != Node && FSelectedNode->HasAsParent(Node)) {
         TTreeNode* selected = Selected();
         if (selected != FSelectedNode) {

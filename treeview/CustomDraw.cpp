@@ -33,8 +33,12 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         const bool selChanged = code == TVN_SELCHANGEDW || code == TVN_SELCHANGEDA;
         const HTREEITEM newItem =
             selChanged ? reinterpret_cast<const NMTREEVIEWW*>(Message.NMHdr())->itemNew.hItem : nullptr;
+        // The events (OnChange, OnExpanded ...) may destroy the control, or make its
+        // window again, whose own selection then was reported already.
+        const HWND window = WindowHandle();
+        host::TComponentWatch watch(this);
         host::TCustomTreeView::Dispatch(Message);
-        if (selChanged) SelectionChanged(newItem);
+        if (selChanged && !watch.Gone() && WindowHandle() == window) SelectionChanged(newItem);
         return;
     }
     // NM_CUSTOMDRAW is answered here completely; it never reaches the base class, which

@@ -1,8 +1,9 @@
 // Deleting the control (or the form it sits on) from inside its own events, as an
 // application closing a page does: the painting events of a real paint, the state events
-// of a toggle that the application starts from a click, and the mouse events. Nothing may
-// touch the control after the handler deleted it; a trap fills the freed memory at once, so
-// a later read of the dead control crashes and a later write shows.
+// of a toggle that the application starts from a click, the mouse events, and the
+// selection and expansion events of the user's gestures and of the program's calls.
+// Nothing may touch the control after the handler deleted it; a trap fills the freed
+// memory at once, so a later read of the dead control crashes and a later write shows.
 #include "FreedMemory.h"
 #include "Support.h"
 #include "TreeText.h"
@@ -23,9 +24,11 @@ using host::TRect;
 namespace {
 
 // A shown, active form with the control: a check parent R with A (checked) and B, then
-// two options O1 (set) and O2; and an edit beside it.
+// two options O1 (set) and O2, and a collapsed parent P with P1, of no state; and an edit
+// beside it.
 struct Scene {
     host::TForm* Form = nullptr;
+    host::TEdit* Other = nullptr;
     TVarnelView* View = nullptr;
     HWND Window = nullptr;
     treetext::NodeMap Nodes;
@@ -34,15 +37,15 @@ struct Scene {
         vtest::MoveCursorAway();  // the mouse enters only when a case moves it there
         Form = new host::TForm(nullptr);
         Form->SetBounds(60, 60, 360, 300);
-        auto* other = new host::TEdit(Form);
-        other->SetParent(Form);
-        other->SetBounds(8, 230, 100, 24);
+        Other = new host::TEdit(Form);
+        Other->SetParent(Form);
+        Other->SetBounds(8, 230, 100, 24);
         View = new TVarnelView(Form);
         View->SetParent(Form);
         View->SetBounds(8, 8, 320, 210);
         View->SetWidthOutline(120);
         View->SetTreeOptions(View->TreeOptions() + totRefreshChilds + totRefreshParents);
-        Nodes = treetext::Build(View->Items(), L"R:3 { A:2 B:1 } O1:4 O2:5");
+        Nodes = treetext::Build(View->Items(), L"R:3 { A:2 B:1 } O1:4 O2:5 P:0 { P1:0 }");
         View->Items()->GetFirstNode()->Expand(false);
         View->OnGetNodeData = [](TTreeNode* n, String& data, bool&, int&) { data = L"value of " + n->Text(); };
         vtest::ShowAndActivate(Form);
@@ -68,6 +71,24 @@ struct Scene {
     void Click(POINT p) const {
         Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
         Mouse(WM_LBUTTONUP, p, 0);
+    }
+    // The middle of a row's expand button, as the native control finds it.
+    POINT Button(const wchar_t* name) const {
+        const POINT row = On(name);
+        for (int x = 0; x < row.x; ++x) {
+            TVHITTESTINFO hit{};
+            hit.pt = POINT{x, row.y};
+            ::SendMessageW(Window, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.flags & TVHT_ONITEMBUTTON) return POINT{x + 2, row.y};
+        }
+        ADD_FAILURE() << "no button on the row";
+        return row;
+    }
+    // The row selected and the focus in the control, for a key.
+    void Focus(const wchar_t* name) const {
+        View->SetSelected(N(name));
+        View->SetFocus();
+        vtest::PumpMessages();
     }
     void Paint() const {
         ::InvalidateRect(Window, nullptr, TRUE);
@@ -257,6 +278,55 @@ const Case kCases[] = {
          vtest::MoveCursorAway();
          ::SendMessageW(s.Window, WM_MOUSELEAVE, 0, 0);
      }},
+    {"OnChange, a click selecting a row",
+     [](Scene& s, auto& kill) { s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.Click(s.On(L"B")); }},
+    {"OnChange, Down",
+     [](Scene& s, auto& kill) {
+         s.Focus(L"A");
+         s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { vtest::PressKey(VK_DOWN, s.Window); }},
+    {"OnChange, the focus arriving with no row selected",
+     [](Scene& s, auto& kill) {
+         s.Other->SetFocus();
+         s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { ::SetFocus(s.Window); }},
+    {"OnChange, the program's SetSelected",
+     [](Scene& s, auto& kill) { s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.View->SetSelected(s.N(L"B")); }},
+    {"OnExpanded, a click on the button",
+     [](Scene& s, auto& kill) { s.View->OnExpanded = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.Click(s.Button(L"P")); }},
+    {"OnExpanded, Right",
+     [](Scene& s, auto& kill) {
+         s.Focus(L"P");
+         s.View->OnExpanded = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { vtest::PressKey(VK_RIGHT, s.Window); }},
+    {"OnExpanded, the program's Expand",
+     [](Scene& s, auto& kill) { s.View->OnExpanded = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.N(L"P")->Expand(false); }},
+    {"OnCollapsed, a click on the button",
+     [](Scene& s, auto& kill) {
+         s.N(L"P")->Expand(false);
+         s.View->OnCollapsed = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { s.Click(s.Button(L"P")); }},
+    {"OnCollapsed, Left",
+     [](Scene& s, auto& kill) {
+         s.N(L"P")->Expand(false);
+         s.Focus(L"P");
+         s.View->OnCollapsed = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { vtest::PressKey(VK_LEFT, s.Window); }},
+    {"OnCollapsed, the program's Collapse",
+     [](Scene& s, auto& kill) {
+         s.N(L"P")->Expand(false);
+         s.View->OnCollapsed = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { s.N(L"P")->Collapse(false); }},
 };
 
 }  // namespace
