@@ -77,15 +77,21 @@ public:
 
 protected:
     // Runs Body with the editor, or answers RPC_E_DISCONNECTED once cut off. A failure
-    // inside goes to the application and the client hears E_FAIL.
+    // inside goes to the application and the client hears E_FAIL. The object keeps itself
+    // alive for the call: a handler that ends the editor (the platform's focus change of
+    // accSelect raises the form's focus events) cuts it off, which drops the other
+    // references.
     template <typename F>
     HRESULT Guarded(F&& Body) noexcept {
         if (!FOwner) return RPC_E_DISCONNECTED;
         TVarnelEdit* editor = FOwner->Editor();
+        AddRef();
+        const host::ScopeExit release([this] { Release(); });
+        const host::TComponentWatch watch(editor);
         try {
             return Body(*editor);
         } catch (...) {
-            if (host::Application) host::Application->HandleException(editor);
+            if (host::Application) host::Application->HandleException(watch.Gone() ? nullptr : editor);
             return E_FAIL;
         }
     }
@@ -584,9 +590,11 @@ void TEditorAccessibility::Action(WPARAM What, LPARAM Index) {
         e->ListChecksChanged();
         return;
     }
-    // Choosing a caption is what a click on it does: it becomes the value.
+    // Choosing a caption is what a click on it does: it becomes the value. Dropping the
+    // list down asks the host for its captions, whose handler may end the editor.
+    const host::TComponentWatch watch(e);
     if (!e->ListVisible()) e->DropDown();
-    if (e->DropList() != list) return;
+    if (watch.Gone() || e->DropList() != list) return;
     list->SetItemIndex(index);
     e->CloseUp(true);
 }

@@ -175,19 +175,28 @@ private:
 
     // Runs Body(view) while the control is there and the nodes stay readable (a node a
     // handler deletes meanwhile is freed only when the call is over); whatever it throws
-    // goes to the application and the client hears E_FAIL.
+    // goes to the application and the client hears E_FAIL. The object keeps itself alive
+    // for the call: a handler that ends the control cuts it off, which drops the other
+    // references the control and the platform hold.
     template <typename F>
     HRESULT Guarded(F&& Body) noexcept {
         if (!FOwner) return RPC_E_DISCONNECTED;
         TVarnelView* view = FOwner->View();
+        AddRef();
+        const host::ScopeExit release([this] { Release(); });
+        TTreeNodes::Busy busy(view->Items());
         try {
-            TTreeNodes::Busy busy(view->Items());
             return Body(*view);
         } catch (...) {
-            if (host::Application) host::Application->HandleException(view);
+            if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
             return E_FAIL;
         }
     }
+    // After a call-out into the application (OnIsReadOnlyNode, OnGetNodeData, OnChange
+    // ...): its handler destroyed the control or made its window again, either of which
+    // cut this object off. The call then reads nothing more and answers
+    // RPC_E_DISCONNECTED, as every later call does.
+    bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
     // The node a child id names: S_OK with nullptr for the outline itself, S_OK with the
     // node, or E_INVALIDARG.
     HRESULT Resolve(const VARIANT& v, TTreeNode*& Node) const {
@@ -205,7 +214,9 @@ private:
             FStandard = nullptr;
         return FStandard;
     }
-    LONG StateOf(TVarnelView& view, TTreeNode* node) const;
+    // The state of the outline or of a row; RPC_E_DISCONNECTED when a handler asked on
+    // the way ended the control or its window.
+    HRESULT StateOf(TVarnelView& view, TTreeNode* node, LONG& state) const;
 
     TViewAccessibility* FOwner;
     HWND FWindow;
@@ -338,7 +349,10 @@ HRESULT TAccessibleTree::get_accValue(VARIANT varChild, BSTR* pszValue) {
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
         if (!node) return S_FALSE;
         String text;
-        if (Masked(view, node, &text)) return E_ACCESSDENIED;
+        const host::TComponentWatch watch(&view);
+        const bool masked = Masked(view, node, &text);
+        if (Lost(watch)) return RPC_E_DISCONNECTED;
+        if (masked) return E_ACCESSDENIED;
         if (text.empty()) return S_FALSE;
         *pszValue = ToBstr(text);
         return *pszValue ? S_OK : E_OUTOFMEMORY;
@@ -370,11 +384,16 @@ HRESULT TAccessibleTree::get_accHelp(VARIANT varChild, BSTR* pszHelp) {
         TTreeNode* node;
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
         if (!node || (view.PropText().empty() && view.ValuesText().empty())) return S_FALSE;
+        String value;
+        bool masked = true;
+        if (!view.ValuesText().empty()) {
+            const host::TComponentWatch watch(&view);
+            masked = Masked(view, node, &value);
+            if (Lost(watch)) return RPC_E_DISCONNECTED;
+        }
         String text;
         if (!view.PropText().empty()) text = view.PropText() + L": " + node->Text();
-        String value;
-        if (!view.ValuesText().empty() && !Masked(view, node, &value) && !value.empty())
-            text += (text.empty() ? L"" : L", ") + view.ValuesText() + L": " + value;
+        if (!masked && !value.empty()) text += (text.empty() ? L"" : L", ") + view.ValuesText() + L": " + value;
         if (text.empty()) return S_FALSE;
         *pszHelp = ToBstr(text);
         return *pszHelp ? S_OK : E_OUTOFMEMORY;
@@ -392,15 +411,15 @@ HRESULT TAccessibleTree::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
     });
 }
 
-LONG TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node) const {
+HRESULT TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node, LONG& state) const {
     const bool focused = FOwner->Focused();
-    LONG state = 0;
+    state = 0;
     if (!::IsWindowEnabled(FWindow)) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!node) {
         state |= STATE_SYSTEM_FOCUSABLE;
         if (focused) state |= STATE_SYSTEM_FOCUSED;
         if (!::IsWindowVisible(FWindow)) state |= STATE_SYSTEM_INVISIBLE;
-        return state;
+        return S_OK;
     }
     state |= STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
     if (FOwner->Selected() == node) {
@@ -414,13 +433,20 @@ LONG TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node) const {
     case NodeState::Grayed: state |= STATE_SYSTEM_MIXED; break;
     default: break;
     }
-    if (ReadOnly(view, node)) state |= STATE_SYSTEM_READONLY;
-    if (!node->Deleting() && Masked(view, node)) state |= STATE_SYSTEM_PROTECTED;
+    const host::TComponentWatch watch(&view);
+    const bool readOnly = ReadOnly(view, node);
+    if (Lost(watch)) return RPC_E_DISCONNECTED;
+    if (readOnly) state |= STATE_SYSTEM_READONLY;
+    if (!node->Deleting()) {
+        const bool masked = Masked(view, node);
+        if (Lost(watch)) return RPC_E_DISCONNECTED;
+        if (masked) state |= STATE_SYSTEM_PROTECTED;
+    }
     // Inside a collapsed parent a row has no place on the screen; scrolled out of the
     // client area it has one, off the screen.
-    if (node->Deleting() || Hidden(node)) return state | STATE_SYSTEM_INVISIBLE;
-    if (!InView(view, FWindow, node)) state |= STATE_SYSTEM_OFFSCREEN;
-    return state;
+    if (node->Deleting() || Hidden(node)) state |= STATE_SYSTEM_INVISIBLE;
+    else if (!InView(view, FWindow, node)) state |= STATE_SYSTEM_OFFSCREEN;
+    return S_OK;
 }
 
 HRESULT TAccessibleTree::get_accState(VARIANT varChild, VARIANT* pvarState) {
@@ -429,8 +455,10 @@ HRESULT TAccessibleTree::get_accState(VARIANT varChild, VARIANT* pvarState) {
     return Guarded([&](TVarnelView& view) {
         TTreeNode* node;
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
-        SetId(pvarState, StateOf(view, node));
-        return S_OK;
+        LONG state = 0;
+        const HRESULT hr = StateOf(view, node, state);
+        if (SUCCEEDED(hr)) SetId(pvarState, state);
+        return hr;
     });
 }
 
@@ -498,7 +526,8 @@ HRESULT TAccessibleTree::get_accDefaultAction(VARIANT varChild, BSTR* pszDefault
 }
 
 // Taking the selection selects the node as a click on its row does; taking the focus
-// focuses the control with that node selected (its focused row is the selected one).
+// focuses the control with that node selected (its focused row is the selected one). The
+// selection's and the focus's events may end the control.
 HRESULT TAccessibleTree::accSelect(LONG flagsSelect, VARIANT varChild) {
     return Guarded([&](TVarnelView& view) {
         TTreeNode* node;
@@ -506,10 +535,15 @@ HRESULT TAccessibleTree::accSelect(LONG flagsSelect, VARIANT varChild) {
         const LONG supported = SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION;
         if (flagsSelect == 0 || (flagsSelect & ~supported) != 0) return E_INVALIDARG;
         if (!node && (flagsSelect & SELFLAG_TAKESELECTION)) return E_INVALIDARG;
-        if (node) view.SetSelected(node);
+        const host::TComponentWatch watch(&view);
+        if (node) {
+            view.SetSelected(node);
+            if (Lost(watch)) return RPC_E_DISCONNECTED;
+        }
         if (flagsSelect & SELFLAG_TAKEFOCUS) {
             if (!view.CanFocus()) return S_FALSE;
             view.SetFocus();
+            if (Lost(watch)) return RPC_E_DISCONNECTED;
         }
         return S_OK;
     });
@@ -822,16 +856,20 @@ void TVarnelView::AccessibleNodeDeleted(TTreeNode* Node) {
     if (FAccessibility) FAccessibility->NodeDeleted(Node);
 }
 
+// OnExpanded and OnCollapsed may destroy the control.
 void TVarnelView::Expand(TTreeNode* Node) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Expand(Node);
-    if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (!watch.Gone() && FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
 }
 
 // Collapsing a parent of the selected node moves the selection up to it, and Wine's
 // control does so without TVN_SELCHANGED: the selection is asked for again then, and
 // clients hear of the move.
 void TVarnelView::Collapse(TTreeNode* Node) {
+    host::TComponentWatch watch(this);
     host::TCustomTreeView::Collapse(Node);
+    if (watch.Gone()) return;
     if (FSelectedNode && FSelectedNode != Node && FSelectedNode->HasAsParent(Node)) {
         TTreeNode* selected = Selected();
         if (selected != FSelectedNode) {

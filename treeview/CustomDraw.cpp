@@ -36,12 +36,16 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         if (selChanged) {
             // What the editor holds goes to its own row before the application hears of the
             // new selection (an OnChange that rebuilds the tree would otherwise take it along).
-            host::TComponentWatch watch(this);
+            host::TComponentWatch editing(this);
             SelectionLeftEditNode(Items()->GetNode(newItem));
-            if (watch.Gone()) return;
+            if (editing.Gone()) return;
         }
+        // The events (OnChange, OnExpanded ...) may destroy the control, or make its
+        // window again, whose own selection then was reported already.
+        const HWND window = WindowHandle();
+        host::TComponentWatch watch(this);
         host::TCustomTreeView::Dispatch(Message);
-        if (selChanged) SelectionChanged(newItem);
+        if (selChanged && !watch.Gone() && WindowHandle() == window) SelectionChanged(newItem);
         return;
     }
     // NM_CUSTOMDRAW is answered here completely; it never reaches the base class, which

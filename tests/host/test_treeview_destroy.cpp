@@ -66,6 +66,18 @@ struct Scene {
         Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
         Mouse(WM_LBUTTONUP, p, 0);
     }
+    // The middle of a row's expand button, as the native control finds it.
+    POINT Button(TTreeNode* n) const {
+        const POINT row = On(n);
+        for (int x = 0; x < row.x; ++x) {
+            TVHITTESTINFO hit{};
+            hit.pt = POINT{x, row.y};
+            ::SendMessageW(Window, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.flags & TVHT_ONITEMBUTTON) return POINT{x + 2, row.y};
+        }
+        ADD_FAILURE() << "no button on the row";
+        return row;
+    }
     void Key(UINT vk) const {
         ::SendMessageW(Window, WM_KEYDOWN, vk, vtest::KeyLParam(vk, false));
         ::SendMessageW(Window, WM_KEYUP, vk, vtest::KeyLParam(vk, true));
@@ -137,6 +149,27 @@ const Case kCases[] = {
          s.Tree->OnCollapsed = [&kill](TObject*, TTreeNode*) { kill(); };
      },
      [](Scene& s) { s.Key(VK_LEFT); }},
+    {"OnChange, the program's SetSelected",
+     [](Scene& s, auto& kill) { s.Tree->OnChange = [&kill](TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.B->SetSelected(true); }},
+    {"OnExpanded, a click on the button",
+     [](Scene& s, auto& kill) { s.Tree->OnExpanded = [&kill](TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.Click(s.Button(s.A)); }},
+    {"OnExpanded, the program's Expand",
+     [](Scene& s, auto& kill) { s.Tree->OnExpanded = [&kill](TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.A->Expand(false); }},
+    {"OnCollapsed, a click on the button",
+     [](Scene& s, auto& kill) {
+         s.A->Expand(false);
+         s.Tree->OnCollapsed = [&kill](TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { s.Click(s.Button(s.A)); }},
+    {"OnCollapsed, the program's Collapse",
+     [](Scene& s, auto& kill) {
+         s.A->Expand(false);
+         s.Tree->OnCollapsed = [&kill](TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { s.A->Collapse(false); }},
     {"OnDeletion, an item deleted past the nodes",
      [](Scene& s, auto& kill) { s.Tree->OnDeletion = [&kill](TObject*, TTreeNode*) { kill(); }; },
      [](Scene& s) { ::SendMessageW(s.Window, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(s.A->ItemId())); }},

@@ -551,6 +551,13 @@ TEST_F(Accessibility, SelectionFollowsTheNativeControl) {
     Control()->SetWidthOutline(50);
     object.Reset();
     agrees("a new window");
+    // A handler that makes the window again while the selection moves: the new window
+    // reports its own selection, and the old window's report that follows is stale.
+    Control()->OnChange = [this](host::TObject*, TTreeNode*) { Control()->SetWidthOutline(60); };
+    Control()->SetSelected(N(L"R"));
+    Control()->OnChange = nullptr;
+    object.Reset();
+    agrees("a new window made by OnChange");
     Control()->Items()->Clear();
     agrees("cleared");
 }

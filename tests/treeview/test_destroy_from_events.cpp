@@ -1,8 +1,12 @@
 // Deleting the control (or the form it sits on) from inside its own events, as an
 // application closing a page does: the painting events of a real paint, the state events
-// of a toggle that the application starts from a click, and the mouse events. Nothing may
-// touch the control after the handler deleted it; a trap fills the freed memory at once, so
-// a later read of the dead control crashes and a later write shows.
+// of a toggle that the application starts from a click, the mouse events, the selection
+// and expansion events of the user's gestures and of the program's calls, and the events
+// an accessibility client's calls lead to (a state read, a selection, a default action of
+// a row, of the editor or of its list). Nothing may touch the control after the handler
+// deleted it; a trap fills the freed memory at once, so a later read of the dead control
+// crashes and a later write shows. A client's call during which the control went hears
+// RPC_E_DISCONNECTED, as every later call of the cut-off object does.
 #include "FreedMemory.h"
 #include "Support.h"
 #include "TreeText.h"
@@ -13,7 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <ole2.h>
+#include <oleacc.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -22,10 +31,34 @@ using host::TRect;
 
 namespace {
 
+// An accessible object as a client holds it: one reference, released at the end.
+struct ReleaseCom {
+    void operator()(IUnknown* p) const { p->Release(); }
+};
+using Accessible = std::unique_ptr<IAccessible, ReleaseCom>;
+
+// The object of a window's client area, as a client fetches it.
+Accessible ObjectOf(HWND window) {
+    IAccessible* acc = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&acc))))
+        acc = nullptr;
+    return Accessible(acc);
+}
+
+VARIANT Child(LONG id) {
+    VARIANT v;
+    VariantInit(&v);
+    V_VT(&v) = VT_I4;
+    V_I4(&v) = id;
+    return v;
+}
+
 // A shown, active form with the control: a check parent R with A (checked) and B, then
-// two options O1 (set) and O2; and an edit beside it.
+// two options O1 (set) and O2, and a collapsed parent P with P1, of no state; and an edit
+// beside it.
 struct Scene {
     host::TForm* Form = nullptr;
+    host::TEdit* Other = nullptr;
     TVarnelView* View = nullptr;
     HWND Window = nullptr;
     treetext::NodeMap Nodes;
@@ -34,15 +67,15 @@ struct Scene {
         vtest::MoveCursorAway();  // the mouse enters only when a case moves it there
         Form = new host::TForm(nullptr);
         Form->SetBounds(60, 60, 360, 300);
-        auto* other = new host::TEdit(Form);
-        other->SetParent(Form);
-        other->SetBounds(8, 230, 100, 24);
+        Other = new host::TEdit(Form);
+        Other->SetParent(Form);
+        Other->SetBounds(8, 230, 100, 24);
         View = new TVarnelView(Form);
         View->SetParent(Form);
         View->SetBounds(8, 8, 320, 210);
         View->SetWidthOutline(120);
         View->SetTreeOptions(View->TreeOptions() + totRefreshChilds + totRefreshParents);
-        Nodes = treetext::Build(View->Items(), L"R:3 { A:2 B:1 } O1:4 O2:5");
+        Nodes = treetext::Build(View->Items(), L"R:3 { A:2 B:1 } O1:4 O2:5 P:0 { P1:0 }");
         View->Items()->GetFirstNode()->Expand(false);
         View->OnGetNodeData = [](TTreeNode* n, String& data, bool&, int&) { data = L"value of " + n->Text(); };
         vtest::ShowAndActivate(Form);
@@ -69,6 +102,39 @@ struct Scene {
         Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
         Mouse(WM_LBUTTONUP, p, 0);
     }
+    // The middle of a row's expand button, as the native control finds it.
+    POINT Button(const wchar_t* name) const {
+        const POINT row = On(name);
+        for (int x = 0; x < row.x; ++x) {
+            TVHITTESTINFO hit{};
+            hit.pt = POINT{x, row.y};
+            ::SendMessageW(Window, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.flags & TVHT_ONITEMBUTTON) return POINT{x + 2, row.y};
+        }
+        ADD_FAILURE() << "no button on the row";
+        return row;
+    }
+    // The row selected and the focus in the control, for a key.
+    void Focus(const wchar_t* name) const {
+        View->SetSelected(N(name));
+        View->SetFocus();
+        vtest::PumpMessages();
+    }
+    // The child id a client finds for a row (by its place on the screen).
+    LONG Id(IAccessible* acc, const wchar_t* name) const {
+        POINT p = On(name);
+        ::ClientToScreen(Window, &p);
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ(acc->accHitTest(p.x, p.y, &v), S_OK);
+        return V_VT(&v) == VT_I4 ? V_I4(&v) : 0;
+    }
+    // The default action of a row asked for by a client; it runs from the message loop.
+    void DefaultAction(const wchar_t* name) const {
+        const Accessible acc = ObjectOf(Window);
+        ASSERT_TRUE(acc);
+        EXPECT_EQ(acc->accDoDefaultAction(Child(Id(acc.get(), name))), S_OK);
+    }
     void Paint() const {
         ::InvalidateRect(Window, nullptr, TRUE);
         ::UpdateWindow(Window);
@@ -81,6 +147,25 @@ struct Scene {
         vtest::PressKey(VK_F2, Window);
         vtest::PumpMessages();
         return View && View->InplaceEditor() ? View->InplaceEditor()->Handle() : nullptr;
+    }
+    // The value cells as pick lists of three captions.
+    void PickList() const {
+        View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsPickList; };
+        View->OnGetPicklist = [](TTreeNode*, host::TStrings*& list) {
+            for (const wchar_t* c : {L"one", L"two", L"three"}) list->Add(c);
+        };
+    }
+    // The accessible object of the open editor, and of its list as the editor's child.
+    Accessible EditorObject() const { return ObjectOf(View->InplaceEditor()->Handle()); }
+    static Accessible ListObject(IAccessible* editor) {
+        IDispatch* child = nullptr;
+        EXPECT_EQ(editor->get_accChild(Child(1), &child), S_OK);
+        IAccessible* list = nullptr;
+        if (child) {
+            child->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&list));
+            child->Release();
+        }
+        return Accessible(list);
     }
     // The application toggles the state of the row a click lands on.
     void ToggleOnClick() const {
@@ -257,6 +342,182 @@ const Case kCases[] = {
          vtest::MoveCursorAway();
          ::SendMessageW(s.Window, WM_MOUSELEAVE, 0, 0);
      }},
+    {"OnChange, a click selecting a row",
+     [](Scene& s, auto& kill) { s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.Click(s.On(L"B")); }},
+    {"OnChange, Down",
+     [](Scene& s, auto& kill) {
+         s.Focus(L"A");
+         s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { vtest::PressKey(VK_DOWN, s.Window); }},
+    {"OnChange, the focus arriving with no row selected",
+     [](Scene& s, auto& kill) {
+         s.Other->SetFocus();
+         s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { ::SetFocus(s.Window); }},
+    {"OnChange, the program's SetSelected",
+     [](Scene& s, auto& kill) { s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.View->SetSelected(s.N(L"B")); }},
+    {"OnExpanded, a click on the button",
+     [](Scene& s, auto& kill) { s.View->OnExpanded = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.Click(s.Button(L"P")); }},
+    {"OnExpanded, Right",
+     [](Scene& s, auto& kill) {
+         s.Focus(L"P");
+         s.View->OnExpanded = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { vtest::PressKey(VK_RIGHT, s.Window); }},
+    {"OnExpanded, the program's Expand",
+     [](Scene& s, auto& kill) { s.View->OnExpanded = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.N(L"P")->Expand(false); }},
+    {"OnCollapsed, a click on the button",
+     [](Scene& s, auto& kill) {
+         s.N(L"P")->Expand(false);
+         s.View->OnCollapsed = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { s.Click(s.Button(L"P")); }},
+    {"OnCollapsed, Left",
+     [](Scene& s, auto& kill) {
+         s.N(L"P")->Expand(false);
+         s.Focus(L"P");
+         s.View->OnCollapsed = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { vtest::PressKey(VK_LEFT, s.Window); }},
+    {"OnCollapsed, the program's Collapse",
+     [](Scene& s, auto& kill) {
+         s.N(L"P")->Expand(false);
+         s.View->OnCollapsed = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { s.N(L"P")->Collapse(false); }},
+    {"OnIsReadOnlyNode, a client reading a row's state",
+     [](Scene& s, auto& kill) { s.View->OnIsReadOnlyNode = [&kill](TTreeNode*, bool&) { kill(); }; },
+     [](Scene& s) {
+         const Accessible acc = ObjectOf(s.Window);
+         ASSERT_TRUE(acc);
+         VARIANT state;
+         VariantInit(&state);
+         EXPECT_EQ(acc->get_accState(Child(s.Id(acc.get(), L"B")), &state), RPC_E_DISCONNECTED);
+         EXPECT_EQ(V_VT(&state), VT_EMPTY);
+     }},
+    {"OnGetNodeData, a client reading a row's state",
+     [](Scene& s, auto& kill) { s.View->OnGetNodeData = [&kill](TTreeNode*, String&, bool&, int&) { kill(); }; },
+     [](Scene& s) {
+         const Accessible acc = ObjectOf(s.Window);
+         ASSERT_TRUE(acc);
+         VARIANT state;
+         VariantInit(&state);
+         EXPECT_EQ(acc->get_accState(Child(s.Id(acc.get(), L"B")), &state), RPC_E_DISCONNECTED);
+     }},
+    {"OnGetNodeData, a client reading a row's value",
+     [](Scene& s, auto& kill) { s.View->OnGetNodeData = [&kill](TTreeNode*, String&, bool&, int&) { kill(); }; },
+     [](Scene& s) {
+         const Accessible acc = ObjectOf(s.Window);
+         ASSERT_TRUE(acc);
+         BSTR value = nullptr;
+         EXPECT_EQ(acc->get_accValue(Child(s.Id(acc.get(), L"B")), &value), RPC_E_DISCONNECTED);
+         EXPECT_EQ(value, nullptr);
+     }},
+    {"OnGetNodeData, a client reading a row's help",
+     [](Scene& s, auto& kill) {
+         s.View->SetPropText(L"Property");
+         s.View->SetValuesText(L"Value");
+         s.Window = s.View->Handle();  // the header texts made the window again
+         s.View->OnGetNodeData = [&kill](TTreeNode*, String&, bool&, int&) { kill(); };
+     },
+     [](Scene& s) {
+         const Accessible acc = ObjectOf(s.Window);
+         ASSERT_TRUE(acc);
+         BSTR help = nullptr;
+         EXPECT_EQ(acc->get_accHelp(Child(s.Id(acc.get(), L"B")), &help), RPC_E_DISCONNECTED);
+         EXPECT_EQ(help, nullptr);
+     }},
+    {"OnChange, a client taking the selection and the focus",
+     [](Scene& s, auto& kill) { s.View->OnChange = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) {
+         const Accessible acc = ObjectOf(s.Window);
+         ASSERT_TRUE(acc);
+         const LONG b = s.Id(acc.get(), L"B");
+         EXPECT_EQ(acc->accSelect(SELFLAG_TAKEFOCUS | SELFLAG_TAKESELECTION, Child(b)), RPC_E_DISCONNECTED);
+     }},
+    {"OnEnter, a client taking the focus",
+     [](Scene& s, auto& kill) {
+         s.Other->SetFocus();
+         s.View->OnEnter = [&kill](host::TObject*) { kill(); };
+     },
+     [](Scene& s) {
+         const Accessible acc = ObjectOf(s.Window);
+         ASSERT_TRUE(acc);
+         EXPECT_EQ(acc->accSelect(SELFLAG_TAKEFOCUS, Child(CHILDID_SELF)), RPC_E_DISCONNECTED);
+     }},
+    {"OnStateChange, the default action of a check row",
+     [](Scene& s, auto& kill) { s.View->OnStateChange = [&kill](TTreeNode*, int) { kill(); }; },
+     [](Scene& s) { s.DefaultAction(L"B"); }},
+    {"OnExpanded, the default action of a collapsed row",
+     [](Scene& s, auto& kill) { s.View->OnExpanded = [&kill](host::TObject*, TTreeNode*) { kill(); }; },
+     [](Scene& s) { s.DefaultAction(L"P"); }},
+    {"OnCollapsed, the default action of an expanded row",
+     [](Scene& s, auto& kill) {
+         s.N(L"P")->Expand(false);
+         s.View->OnCollapsed = [&kill](host::TObject*, TTreeNode*) { kill(); };
+     },
+     [](Scene& s) { s.DefaultAction(L"P"); }},
+    {"OnGetPicklist, the editor's default action dropping the list down",
+     [](Scene& s, auto& kill) {
+         s.PickList();
+         s.View->OnGetPicklist = [&kill](TTreeNode*, host::TStrings*&) { kill(); };
+     },
+     [](Scene& s) {
+         s.Edit(L"A");
+         const Accessible editor = s.EditorObject();
+         ASSERT_TRUE(editor);
+         EXPECT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
+     }},
+    {"OnEditButtonClick, the editor's default action pressing the button",
+     [](Scene& s, auto& kill) {
+         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsEllipsis; };
+         s.View->OnEditButtonClick = [&kill](TTreeNode*) { kill(); };
+     },
+     [](Scene& s) {
+         s.Edit(L"A");
+         const Accessible editor = s.EditorObject();
+         ASSERT_TRUE(editor);
+         EXPECT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
+     }},
+    {"OnGetPicklist, a list item's default action dropping the closed list down again",
+     [](Scene& s, auto& kill) {
+         s.PickList();
+         s.View->OnGetPicklist = [&kill, fill = s.View->OnGetPicklist, calls = 0](TTreeNode* n,
+                                                                                 host::TStrings*& list) mutable {
+             if (calls++ > 0) kill();
+             else fill(n, list);
+         };
+     },
+     [](Scene& s) {
+         s.Edit(L"A");
+         s.View->InplaceEditor()->DropDown();
+         const Accessible editor = s.EditorObject();
+         ASSERT_TRUE(editor);
+         const Accessible list = Scene::ListObject(editor.get());
+         ASSERT_TRUE(list);
+         s.View->InplaceEditor()->CloseUp(false);
+         EXPECT_EQ(list->accDoDefaultAction(Child(2)), S_OK);
+     }},
+    {"OnValidateNodeData, a list item's default action choosing it",
+     [](Scene& s, auto& kill) {
+         s.PickList();
+         s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); };
+     },
+     [](Scene& s) {
+         s.Edit(L"A");
+         s.View->InplaceEditor()->DropDown();
+         const Accessible editor = s.EditorObject();
+         ASSERT_TRUE(editor);
+         const Accessible list = Scene::ListObject(editor.get());
+         ASSERT_TRUE(list);
+         EXPECT_EQ(list->accDoDefaultAction(Child(3)), S_OK);
+     }},
 };
 
 }  // namespace
@@ -265,6 +526,9 @@ const Case kCases[] = {
 // it is raised; the message that raised it runs to its end without touching what went,
 // nothing is reported, and the application goes on: a new control paints and toggles.
 TEST(DestroyFromEvents, NothingTouchesTheControlAfterward) {
+    // COM on the thread, for the rows of an accessibility client.
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    const host::ScopeExit uninitialize([] { CoUninitialize(); });
     for (Victim victim : {Victim::View, Victim::Form}) {
         for (const Case& c : kCases) {
             SCOPED_TRACE(std::string(c.Name) + (victim == Victim::View ? " deletes the control" : " deletes the form"));
