@@ -348,7 +348,9 @@ void TVarnelEdit::WndProc(TMessage& Message) {
             const TShiftState shift = host::KeyDataToShiftState(Message.KeyData());
             Word key = Message.WParamLo();
             const Word pressed = key;
+            host::TComponentWatch watch(this);  // a choice's commit may end the editor
             DoDropDownKeys(key, shift);
+            if (watch.Gone()) return;
             if (key == 0) {
                 if (pressed == VK_RETURN || pressed == VK_ESCAPE) RemovePendingChar(static_cast<Char>(pressed));
                 Message.Result = 0;
