@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <vector>
 
 using namespace host;
@@ -35,9 +37,7 @@ TEST(CommaText, WriteQuotesOnlyWhatNeedsQuotes) {
         {{L"say \"hi\""}, L"\"say \"\"hi\"\"\""},
         {{L"tab\there"}, L"\"tab\there\""},
         {{String(1, L'\x1f')}, L"\"\x1f\""},
-        {{L""}, L"\"\""},                 // one empty caption alone
-        {{L"", L""}, L","},               // empty captions are nothing between commas
-        {{L"a", L"", L"b"}, L"a,,b"},
+        {{L"a", L"", L"b"}, L"a,,b"},     // empty captions are nothing between commas
         {{L"\x00e9t\x00e9"}, L"\x00e9t\x00e9"},  // non-ASCII needs no quotes
     };
     for (const auto& c : cases) {
@@ -54,7 +54,12 @@ TEST(CommaText, ReadSplitsAtCommasAndUnquotedBlanks) {
         {L"Red,Dark Blue", {L"Red", L"Dark", L"Blue"}},
         {L"  a ,  b  ", {L"a", L"b"}},
         {L"a,,b", {L"a", L"", L"b"}},
-        {L"a,", {L"a"}},                  // a trailing comma adds no name
+        {L"a,", {L"a", L""}},             // a comma names the string after it, also at the end
+        {L",", {L"", L""}},
+        {L"a, \t", {L"a", L""}},
+        {L"a,,", {L"a", L"", L""}},
+        {L"a,\"\"", {L"a", L""}},
+        {L"  ", {}},
         {L",a", {L"", L"a"}},
         {L"\"\"", {L""}},
         {L"\"say \"\"hi\"\"\",x", {L"say \"hi\"", L"x"}},
@@ -71,13 +76,56 @@ TEST(CommaText, ReadSplitsAtCommasAndUnquotedBlanks) {
     }
 }
 
+// Lists whose last string is empty: written with that string quoted, so that a reader that
+// drops what a trailing comma names reads it too, and read back to the same list.
+TEST(CommaText, AnEmptyLastStringIsWrittenQuotedAndReadBack) {
+    const CommaWriteCase cases[] = {
+        {{L""}, L"\"\""},
+        {{L"", L""}, L",\"\""},
+        {{L"a", L""}, L"a,\"\""},
+        {{L"a", L"", L""}, L"a,,\"\""},
+        {{L"", L"a", L""}, L",a,\"\""},
+        {{L"Dark Blue", L""}, L"\"Dark Blue\",\"\""},
+    };
+    for (const auto& c : cases) {
+        TStringList l;
+        for (const auto& s : c.items) l.Add(s);
+        EXPECT_EQ(l.CommaText(), c.text) << "items: " << ToUtf8(l.Text());
+        TStringList back;
+        back.SetCommaText(c.text);
+        EXPECT_EQ(Names(back), c.items) << "text: " << ToUtf8(c.text);
+    }
+}
+
 TEST(CommaText, RoundTripKeepsEveryCaption) {
     const std::vector<String> captions = {L"plain", L"with blank", L"a,b", L"q\"uote", L"", L"x\x01y", L"end"};
-    TStringList l;
-    for (const auto& s : captions) l.Add(s);
-    TStringList back;
-    back.SetCommaText(l.CommaText());
-    EXPECT_EQ(Names(back), captions);
+    for (size_t size = 1; size <= captions.size(); ++size) {
+        // Each prefix ends in a different caption, the empty one among them.
+        const std::vector<String> part(captions.begin(), captions.begin() + static_cast<std::ptrdiff_t>(size));
+        TStringList l;
+        for (const auto& s : part) l.Add(s);
+        TStringList back;
+        back.SetCommaText(l.CommaText());
+        EXPECT_EQ(Names(back), part) << "text: " << ToUtf8(l.CommaText());
+    }
+}
+
+// Random lists of strings made of the characters comma text treats specially: whatever the
+// list, its comma text reads back to it.
+TEST(CommaText, AnyListReadsBackFromItsCommaText) {
+    const Char pieces[] = {L'a', L' ', L',', L'"', L'\t', L'\x01', L'\x00e9'};
+    std::mt19937 random(7);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<String> items(static_cast<size_t>(below(5)));
+        for (String& s : items)
+            for (int k = below(4); k > 0; --k) s += pieces[below(static_cast<int>(std::size(pieces)))];
+        TStringList l;
+        for (const String& s : items) l.Add(s);
+        TStringList back;
+        back.SetCommaText(l.CommaText());
+        ASSERT_EQ(Names(back), items) << "text: " << ToUtf8(l.CommaText());
+    }
 }
 
 TEST(StringList, IndexOfIgnoresCase) {
