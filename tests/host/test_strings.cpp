@@ -247,3 +247,44 @@ TEST(Utf8, RoundTripsAllPlanes) {
     EXPECT_EQ(ToUtf8(s), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
 }
+
+TEST(Utf8, ValidOnlyWhenWellFormed) {
+    const struct {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xC3\xA9", true},
+        {"\xE2\x82\xAC", true},
+        {"\xED\x9F\xBF", true},          // U+D7FF, the last before the surrogates
+        {"\xF0\x9F\x98\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+        {"C\xF3" "digo", false},           // 8-bit text
+        {"\x80", false},                  // a continuation byte alone
+        {"\xC3", false},                  // cut short
+        {"\xE2\x82", false},
+        {"\xC3\x28", false},              // the second byte no continuation
+        {"\xC0\xAF", false},              // overlong
+        {"\xC1\xBF", false},
+        {"\xE0\x80\xAF", false},
+        {"\xF0\x80\x80\xAF", false},
+        {"\xED\xA0\x80", false},          // a surrogate
+        {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << "bytes: " << c.bytes;
+}
+
+TEST(Ansi, CodePage1252ReadsEveryByteAndWritesItBack) {
+    if (AnsiCodePage() != 1252) GTEST_SKIP() << "the system's ANSI code page is " << AnsiCodePage();
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    const String text = FromAnsi(all);
+    ASSERT_EQ(text.size(), all.size());
+    EXPECT_EQ(ToAnsi(text), all);
+    EXPECT_EQ(FromAnsi("C\xF3" "digo, Descri\xE7\xE3o"), L"C\u00F3digo, Descri\u00E7\u00E3o");
+    EXPECT_EQ(FromAnsi("\x80\x81\x8A\x9F\xA0\xFF"), L"\u20AC\u0081\u0160\u0178\u00A0\u00FF");
+    EXPECT_EQ(ToAnsi(L"\u20AC \u4E2D"), "\x80 ?");  // a character the code page lacks
+}
