@@ -110,7 +110,7 @@ TEST(CommaText, RoundTripKeepsEveryCaption) {
     }
 }
 
-// Random lists of strings made of the characters comma text treats specially: whatever the
+// Random lists of strings made of the characters that comma text quotes or splits at: whatever the
 // list, its comma text reads back to it.
 TEST(CommaText, AnyListReadsBackFromItsCommaText) {
     const Char pieces[] = {L'a', L' ', L',', L'"', L'\t', L'\x01', L'\x00e9'};
