@@ -13,11 +13,7 @@ String TPopupCheckListbox::GetStrValue() {
     const int count = Items()->Count();
     for (int i = 0; i < count; ++i)
         if (GetChecked(i)) checked.Add(Items()->Strings(i));
-    String text = checked.CommaText();
-    // An empty caption comes out as nothing between its commas; last of several, that would
-    // be a trailing comma, which names nothing when read back.
-    if (checked.Count() > 1 && checked.Strings(checked.Count() - 1).empty()) text += L"\"\"";
-    return text;
+    return checked.CommaText();
 }
 
 void TPopupCheckListbox::SetStrValue(const String& Value) {

@@ -12,9 +12,9 @@
 // order. A caption holding a blank, a control character, a comma or a double quote is
 // enclosed in double quotes with inner double quotes doubled; an empty caption is written
 // as nothing between its commas, and as two double quotes when it comes last (a lone
-// empty caption, or the last of several: a trailing comma would name nothing). Reading
-// checks, for each name in order, the first item whose caption equals it exactly; names
-// that match nothing are ignored and nothing is unchecked.
+// empty caption, or the last of several, so that readers that drop what a trailing comma
+// names keep it too). Reading checks, for each name in order, the first item whose caption
+// equals it exactly; names that match nothing are ignored and nothing is unchecked.
 
 #include "inplace/CheckListBox.h"
 #include "inplace/PopupListOwner.h"

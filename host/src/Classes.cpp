@@ -446,12 +446,14 @@ String Quoted(const String& s) {
 
 String TStrings::CommaText() const {
     int n = Count();
-    if (n == 1 && Get(0).empty()) return L"\"\"";
     String out;
     for (int i = 0; i < n; ++i) {
         if (i) out += L',';
         String s = Get(i);
-        out += NeedsQuotes(s) ? Quoted(s) : s;
+        // An empty string is nothing between commas, except last, where older readers
+        // drop what a trailing comma names: there it is quoted.
+        if (s.empty() && i == n - 1) out += L"\"\"";
+        else out += NeedsQuotes(s) ? Quoted(s) : s;
     }
     return out;
 }
@@ -490,6 +492,8 @@ void TStrings::SetCommaText(const String& text) {
             if (p < end && text[p] == L',') {
                 do ++p;
                 while (p < end && IsBlankOrControl(text[p]));
+                // A comma names the string after it, also the empty one at the end.
+                if (p == end) Add(String());
             }
         }
     } catch (...) {

@@ -8,6 +8,10 @@
 
 namespace host::streaming {
 
+// Raises the EReadError that says the input is a binary form (inside a resource file when
+// inResource), which this reader does not read.
+[[noreturn]] void RefuseBinaryForm(bool inResource);
+
 bool IsPrintableAscii(Char c);
 // A piece of source or value text fit for a message: one line, printable, short.
 String Shorten(const String& s);

@@ -551,6 +551,11 @@ private:
 
 }  // namespace
 
-TObjectText ParseFormText(const String& text) { return Parser(text).Form(); }
+TObjectText ParseFormText(const String& text) {
+    // Bytes of a binary form read as text: nothing here could ever parse, so say what it is.
+    const size_t start = !text.empty() && text[0] == L'\xFEFF' ? 1 : 0;
+    if (text.compare(start, 4, L"TPF0") == 0) RefuseBinaryForm(false);
+    return Parser(text).Form();
+}
 
 }  // namespace host

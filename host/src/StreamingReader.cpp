@@ -386,8 +386,7 @@ void ReadComponent(TStream& stream, TComponent* root) {
     std::int64_t size = stream.Size() - stream.Position();
     std::string bytes(static_cast<size_t>(std::max<std::int64_t>(size, 0)), '\0');
     if (!bytes.empty()) stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-    ReadComponentText(FromUtf8(bytes), root);
+    ReadComponentText(FormFileText(bytes), root);
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/SysUtils.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cwctype>
 
@@ -75,6 +76,104 @@ String FromUtf8(const std::string& s) {
             out += static_cast<Char>(c);
         }
     }
+    return out;
+}
+
+bool IsValidUtf8(const std::string& s) {
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) len = 2;
+        else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;       // overlong
+            else if (b == 0xED) hi = 0x9F;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;       // overlong
+            else if (b == 0xF4) hi = 0x8F;  // past U+10FFFF
+        } else {
+            return false;  // a continuation byte, an overlong lead (C0, C1) or F5 to FF
+        }
+        if (n - i < len) return false;
+        const unsigned char second = static_cast<unsigned char>(s[i + 1]);
+        if (second < lo || second > hi) return false;
+        for (size_t k = 2; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+namespace {
+
+// The characters of 0x80 to 0x9F in code page 1252; the rest of its upper half is Latin-1.
+constexpr Char kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char ToCp1252(Char c) {
+    const auto code = static_cast<std::uint32_t>(c);
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+    return '?';
+}
+
+}  // namespace
+
+unsigned AnsiCodePage() {
+#if defined(_WIN32)
+    const unsigned cp = GetACP();
+    if (cp != 0 && cp != CP_UTF8) return cp;
+#endif
+    return 1252;
+}
+
+String FromAnsi(const std::string& s) {
+    const unsigned cp = AnsiCodePage();
+#if defined(_WIN32)
+    if (cp != 1252 && !s.empty()) {
+        if (s.size() > static_cast<size_t>(INT_MAX)) throw EConvertError(L"Text too long to convert");
+        const int n = MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+        String out(static_cast<size_t>(n), L'\0');
+        if (n > 0) MultiByteToWideChar(cp, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+        return out;
+    }
+#endif
+    (void)cp;
+    String out(s.size(), L'\0');
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        out[i] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<Char>(b);
+    }
+    return out;
+}
+
+std::string ToAnsi(const String& s) {
+    const unsigned cp = AnsiCodePage();
+#if defined(_WIN32)
+    if (cp != 1252 && !s.empty()) {
+        if (s.size() > static_cast<size_t>(INT_MAX)) throw EConvertError(L"Text too long to convert");
+        const int n = WideCharToMultiByte(cp, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+        std::string out(static_cast<size_t>(n), '\0');
+        if (n > 0) WideCharToMultiByte(cp, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+        return out;
+    }
+#endif
+    (void)cp;
+    std::string out(s.size(), '\0');
+    for (size_t i = 0; i < s.size(); ++i) out[i] = ToCp1252(s[i]);
     return out;
 }
 

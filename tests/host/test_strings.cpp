@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <vector>
 
 using namespace host;
@@ -35,9 +37,7 @@ TEST(CommaText, WriteQuotesOnlyWhatNeedsQuotes) {
         {{L"say \"hi\""}, L"\"say \"\"hi\"\"\""},
         {{L"tab\there"}, L"\"tab\there\""},
         {{String(1, L'\x1f')}, L"\"\x1f\""},
-        {{L""}, L"\"\""},                 // one empty caption alone
-        {{L"", L""}, L","},               // empty captions are nothing between commas
-        {{L"a", L"", L"b"}, L"a,,b"},
+        {{L"a", L"", L"b"}, L"a,,b"},     // empty captions are nothing between commas
         {{L"\x00e9t\x00e9"}, L"\x00e9t\x00e9"},  // non-ASCII needs no quotes
     };
     for (const auto& c : cases) {
@@ -54,7 +54,12 @@ TEST(CommaText, ReadSplitsAtCommasAndUnquotedBlanks) {
         {L"Red,Dark Blue", {L"Red", L"Dark", L"Blue"}},
         {L"  a ,  b  ", {L"a", L"b"}},
         {L"a,,b", {L"a", L"", L"b"}},
-        {L"a,", {L"a"}},                  // a trailing comma adds no name
+        {L"a,", {L"a", L""}},             // a comma names the string after it, also at the end
+        {L",", {L"", L""}},
+        {L"a, \t", {L"a", L""}},
+        {L"a,,", {L"a", L"", L""}},
+        {L"a,\"\"", {L"a", L""}},
+        {L"  ", {}},
         {L",a", {L"", L"a"}},
         {L"\"\"", {L""}},
         {L"\"say \"\"hi\"\"\",x", {L"say \"hi\"", L"x"}},
@@ -71,13 +76,56 @@ TEST(CommaText, ReadSplitsAtCommasAndUnquotedBlanks) {
     }
 }
 
+// Lists whose last string is empty: written with that string quoted, so that a reader that
+// drops what a trailing comma names reads it too, and read back to the same list.
+TEST(CommaText, AnEmptyLastStringIsWrittenQuotedAndReadBack) {
+    const CommaWriteCase cases[] = {
+        {{L""}, L"\"\""},
+        {{L"", L""}, L",\"\""},
+        {{L"a", L""}, L"a,\"\""},
+        {{L"a", L"", L""}, L"a,,\"\""},
+        {{L"", L"a", L""}, L",a,\"\""},
+        {{L"Dark Blue", L""}, L"\"Dark Blue\",\"\""},
+    };
+    for (const auto& c : cases) {
+        TStringList l;
+        for (const auto& s : c.items) l.Add(s);
+        EXPECT_EQ(l.CommaText(), c.text) << "items: " << ToUtf8(l.Text());
+        TStringList back;
+        back.SetCommaText(c.text);
+        EXPECT_EQ(Names(back), c.items) << "text: " << ToUtf8(c.text);
+    }
+}
+
 TEST(CommaText, RoundTripKeepsEveryCaption) {
     const std::vector<String> captions = {L"plain", L"with blank", L"a,b", L"q\"uote", L"", L"x\x01y", L"end"};
-    TStringList l;
-    for (const auto& s : captions) l.Add(s);
-    TStringList back;
-    back.SetCommaText(l.CommaText());
-    EXPECT_EQ(Names(back), captions);
+    for (size_t size = 1; size <= captions.size(); ++size) {
+        // Each prefix ends in a different caption, the empty one among them.
+        const std::vector<String> part(captions.begin(), captions.begin() + static_cast<std::ptrdiff_t>(size));
+        TStringList l;
+        for (const auto& s : part) l.Add(s);
+        TStringList back;
+        back.SetCommaText(l.CommaText());
+        EXPECT_EQ(Names(back), part) << "text: " << ToUtf8(l.CommaText());
+    }
+}
+
+// Random lists of strings made of the characters that comma text quotes or splits at: whatever the
+// list, its comma text reads back to it.
+TEST(CommaText, AnyListReadsBackFromItsCommaText) {
+    const Char pieces[] = {L'a', L' ', L',', L'"', L'\t', L'\x01', L'\x00e9'};
+    std::mt19937 random(7);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<String> items(static_cast<size_t>(below(5)));
+        for (String& s : items)
+            for (int k = below(4); k > 0; --k) s += pieces[below(static_cast<int>(std::size(pieces)))];
+        TStringList l;
+        for (const String& s : items) l.Add(s);
+        TStringList back;
+        back.SetCommaText(l.CommaText());
+        ASSERT_EQ(Names(back), items) << "text: " << ToUtf8(l.CommaText());
+    }
 }
 
 TEST(StringList, IndexOfIgnoresCase) {
@@ -198,4 +246,45 @@ TEST(Utf8, RoundTripsAllPlanes) {
     s += static_cast<Char>(0xDE00);
     EXPECT_EQ(ToUtf8(s), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
+}
+
+TEST(Utf8, ValidOnlyWhenWellFormed) {
+    const struct {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xC3\xA9", true},
+        {"\xE2\x82\xAC", true},
+        {"\xED\x9F\xBF", true},          // U+D7FF, the last before the surrogates
+        {"\xF0\x9F\x98\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+        {"C\xF3" "digo", false},           // 8-bit text
+        {"\x80", false},                  // a continuation byte alone
+        {"\xC3", false},                  // cut short
+        {"\xE2\x82", false},
+        {"\xC3\x28", false},              // the second byte no continuation
+        {"\xC0\xAF", false},              // overlong
+        {"\xC1\xBF", false},
+        {"\xE0\x80\xAF", false},
+        {"\xF0\x80\x80\xAF", false},
+        {"\xED\xA0\x80", false},          // a surrogate
+        {"\xF4\x90\x80\x80", false},      // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << "bytes: " << c.bytes;
+}
+
+TEST(Ansi, CodePage1252ReadsEveryByteAndWritesItBack) {
+    if (AnsiCodePage() != 1252) GTEST_SKIP() << "the system's ANSI code page is " << AnsiCodePage();
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    const String text = FromAnsi(all);
+    ASSERT_EQ(text.size(), all.size());
+    EXPECT_EQ(ToAnsi(text), all);
+    EXPECT_EQ(FromAnsi("C\xF3" "digo, Descri\xE7\xE3o"), L"C\u00F3digo, Descri\u00E7\u00E3o");
+    EXPECT_EQ(FromAnsi("\x80\x81\x8A\x9F\xA0\xFF"), L"\u20AC\u0081\u0160\u0178\u00A0\u00FF");
+    EXPECT_EQ(ToAnsi(L"\u20AC \u4E2D"), "\x80 ?");  // a character the code page lacks
 }

@@ -461,7 +461,7 @@ TEST_F(CheckPopupTest, ReadingChecksTheFirstItemOfEachNameAndNothingElse) {
         {"lower case has its own item", L"red", "2 6"},
         {"names of no item are ignored", L"Purple,Blue,Orange", "2 4"},
         {"blanks and control characters before and after names", L"  \t Red \r\n,\tBlue  ", "0 2 4"},
-        {"a trailing comma names nothing; empty names match no item", L",,Dark,", "2 3"},
+        {"empty names, also the one after a trailing comma, match no item here", L",,Dark,", "2 3"},
         {"doubled quotes inside a quoted name", L"\"Dark\"\"\",Blue", "2 4"},
     };
     for (const Case& c : cases) {

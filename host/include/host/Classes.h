@@ -304,8 +304,11 @@ public:
     void SetText(const String& text);
 
     // The strings joined by commas; a string holding a blank, a control character, a
-    // comma or a double quote is quoted with inner double quotes doubled; one empty
-    // string alone gives "". Reading splits at commas and unquoted blanks.
+    // comma or a double quote is quoted with inner double quotes doubled; an empty string
+    // is nothing between commas, and "" when it comes last ("a,""", a lone ""). Reading
+    // splits at commas and unquoted blanks; a comma names a string after it, so a text
+    // that ends in a comma ends in an empty string ("a," is "a" and ""). An empty text
+    // (or blanks only) is no string.
     String CommaText() const;
     void SetCommaText(const String& text);
 

@@ -78,8 +78,15 @@ struct TObjectText {
 };
 
 // Parses a text form without touching any component; bad input raises EFormReadError.
-// A byte-order mark before the first block is skipped.
+// A byte-order mark before the first block is skipped. A text that begins with the
+// signature of a binary form raises EReadError saying so.
 HOST_API TObjectText ParseFormText(const String& text);
+// The text of a form file's bytes. With a UTF-8 byte-order mark the text is UTF-8 (the mark
+// is dropped); without one, the whole text is UTF-8 when it decodes as valid UTF-8, else it
+// is the classic designers' 8-bit text in the ANSI code page (AnsiCodePage: 1252 where the
+// system has none), read byte for byte. A binary form ("TPF0", alone or inside a 16- or
+// 32-bit resource file) raises EReadError saying that it is one and that text forms are read.
+HOST_API String FormFileText(const std::string& bytes);
 // The text of one object block, with CR LF line ends.
 HOST_API String FormTextToString(const TObjectText& form);
 // One value as the writer writes it, continuation lines indented by indent + 2.
@@ -95,7 +102,8 @@ HOST_API void WriteComponent(TStream& stream, TComponent* root);  // UTF-8
 
 // Reads a text form into root (see above).
 HOST_API void ReadComponentText(const String& text, TComponent* root);
-HOST_API void ReadComponent(TStream& stream, TComponent* root);  // UTF-8, from the stream's position
+// Reads the rest of the stream, from its position, as a form file (FormFileText).
+HOST_API void ReadComponent(TStream& stream, TComponent* root);
 
 // A root read before by name: a form or module read (not from inside another read) that
 // is still alive, the one read last when several have the name; nullptr when none.

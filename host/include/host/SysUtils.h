@@ -22,6 +22,20 @@ using Cardinal = std::uint32_t;
 // UTF-8 <-> UTF-16 without the platform, so the windowless units stay portable.
 HOST_API std::string ToUtf8(const String& s);
 HOST_API String FromUtf8(const std::string& s);
+// True when s is well-formed UTF-8: no stray or missing continuation bytes, no overlong
+// forms, no surrogates, nothing past U+10FFFF.
+HOST_API bool IsValidUtf8(const std::string& s);
+
+// The system's ANSI code page (GetACP), or 1252 (Western European) where the system has
+// none or where it is UTF-8 itself, as on Linux. Text of the classic 8-bit kind is read in it.
+HOST_API unsigned AnsiCodePage();
+// 8-bit text in AnsiCodePage() <-> UTF-16. In a single-byte code page every byte is one
+// character and the text comes back byte for byte; 1252 maps its five unassigned bytes
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) to the control characters of the same numbers, as the
+// platform does. In a multi-byte code page a byte that starts no character is lost to the
+// platform's default character. A character the code page lacks is written as '?'.
+HOST_API String FromAnsi(const std::string& s);
+HOST_API std::string ToAnsi(const String& s);
 
 // Base of every exception the host library and the package raise. The message
 // is kept as a String; what() gives it in UTF-8.
