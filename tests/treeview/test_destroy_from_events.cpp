@@ -298,6 +298,21 @@ const Case kCases[] = {
          ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
          ::SendMessageW(list, WM_LBUTTONUP, 0, at);
      }},
+    {"OnValidateNodeData, Enter on another caption of the dropped-down list",
+     [](Scene& s, auto& kill) {
+         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsPickList; };
+         s.View->OnGetPicklist = [](TTreeNode*, host::TStrings*& list) {
+             for (const wchar_t* c : {L"one", L"two", L"three"}) list->Add(c);
+         };
+         s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); };
+     },
+     [](Scene& s) {
+         const HWND editor = s.Edit(L"A");
+         s.View->InplaceEditor()->DropDown();
+         ::PostMessageW(editor, WM_KEYDOWN, VK_DOWN, vtest::KeyLParam(VK_DOWN, false));
+         ::PostMessageW(editor, WM_KEYDOWN, VK_RETURN, vtest::KeyLParam(VK_RETURN, false));
+         ::PostMessageW(editor, WM_CHAR, VK_RETURN, vtest::KeyLParam(VK_RETURN, false));
+     }},
     {"OnStateChanging, Insert",
      [](Scene& s, auto& kill) { s.View->OnStateChanging = [&kill](TTreeNode*, bool&) { kill(); }; },
      [](Scene& s) {
