@@ -5,8 +5,8 @@
 #   <dir>/lib/                     the import libraries (libhost40.dll.a, libVarnelpack.dll.a)
 #   <dir>/include/                 the public headers: host/, package/, treeview/, inplace/
 #   <dir>/lib/cmake/Varnelpack/    VarnelpackConfig.cmake, its version file, the targets
-#   <dir>/share/Varnelpack/        Application.manifest, the application manifest of the
-#                                  package's programs, for an application to embed
+#   <dir>/share/Varnelpack/        Application.manifest (common controls 6), for an application's
+#                                  resources
 #
 # Builds of other flavours or architectures carry DLLs of the same names, so each goes into a
 # prefix of its own. Named <root>/Varnelpack-<flavour>-<processor> (Varnelpack-40-i686),
@@ -53,8 +53,8 @@ function(varnel_install_package)
           LIBRARY DESTINATION ${VARNEL_INSTALL_BINDIR}
           ARCHIVE DESTINATION ${VARNEL_INSTALL_LIBDIR})
   install(FILES ${VARNEL_RUNTIME_DLL_PATHS} DESTINATION ${VARNEL_INSTALL_BINDIR})
-  # The manifest the demo's and the tests' programs are built with (common controls 6):
-  # an application puts it into its resources (Varnelpack_MANIFEST names it).
+  # The manifest the test programs are built with (common controls 6), for an application's
+  # resources (Varnelpack_MANIFEST names it).
   install(FILES ${PROJECT_SOURCE_DIR}/resources/Application.manifest
           DESTINATION ${VARNEL_INSTALL_DATADIR})
   install(EXPORT VarnelpackTargets NAMESPACE Varnelpack:: FILE VarnelpackTargets.cmake
