@@ -5,6 +5,8 @@
 #   <dir>/lib/                     the import libraries (libhost40.dll.a, libVarnelpack.dll.a)
 #   <dir>/include/                 the public headers: host/, package/, treeview/, inplace/
 #   <dir>/lib/cmake/Varnelpack/    VarnelpackConfig.cmake, its version file, the targets
+#   <dir>/share/Varnelpack/        Application.manifest (common controls 6), for an application's
+#                                  resources
 #
 # Builds of other flavours or architectures carry DLLs of the same names, so each goes into a
 # prefix of its own. Named <root>/Varnelpack-<flavour>-<processor> (Varnelpack-40-i686),
@@ -29,6 +31,7 @@ set(VARNEL_INSTALL_BINDIR bin)
 set(VARNEL_INSTALL_LIBDIR lib)
 set(VARNEL_INSTALL_INCLUDEDIR include)
 set(VARNEL_INSTALL_CMAKEDIR lib/cmake/Varnelpack)
+set(VARNEL_INSTALL_DATADIR share/Varnelpack)
 
 # Installs public headers under include/, each at the path it is included by: BASE is the
 # folder the build includes them from, the headers are given relative to it.
@@ -39,9 +42,10 @@ function(varnel_install_headers BASE)
   endforeach()
 endfunction()
 
-# The two libraries with their import libraries, the mingw runtime beside them, and the
-# CMake package: the exported targets Varnelpack::host and Varnelpack::Varnelpack, the
-# configuration and its version file. Called once the targets exist.
+# The two libraries with their import libraries, the mingw runtime beside them, the
+# application manifest, and the CMake package: the exported targets Varnelpack::host and
+# Varnelpack::Varnelpack, the configuration and its version file. Called once the targets
+# exist.
 function(varnel_install_package)
   include(CMakePackageConfigHelpers)
   install(TARGETS host varnelpack EXPORT VarnelpackTargets
@@ -49,6 +53,10 @@ function(varnel_install_package)
           LIBRARY DESTINATION ${VARNEL_INSTALL_BINDIR}
           ARCHIVE DESTINATION ${VARNEL_INSTALL_LIBDIR})
   install(FILES ${VARNEL_RUNTIME_DLL_PATHS} DESTINATION ${VARNEL_INSTALL_BINDIR})
+  # The manifest the test programs are built with (common controls 6), for an application's
+  # resources (Varnelpack_MANIFEST names it).
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/Application.manifest
+          DESTINATION ${VARNEL_INSTALL_DATADIR})
   install(EXPORT VarnelpackTargets NAMESPACE Varnelpack:: FILE VarnelpackTargets.cmake
           DESTINATION ${VARNEL_INSTALL_CMAKEDIR})
 
@@ -60,7 +68,7 @@ function(varnel_install_package)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PackageConfig.cmake.in
     ${out}/VarnelpackConfig.cmake
     INSTALL_DESTINATION ${VARNEL_INSTALL_CMAKEDIR}
-    PATH_VARS VARNEL_INSTALL_BINDIR)
+    PATH_VARS VARNEL_INSTALL_BINDIR VARNEL_INSTALL_DATADIR)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/PackageConfigVersion.cmake.in
     ${out}/VarnelpackConfigVersion.cmake @ONLY)
   install(FILES ${out}/VarnelpackConfig.cmake ${out}/VarnelpackConfigVersion.cmake

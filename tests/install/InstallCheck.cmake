@@ -67,7 +67,7 @@ if(STEP STREQUAL "layout")
       bin/${gcc_runtime}.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll
       lib/libhost${HOST_FLAVOUR}.dll.a lib/lib${PACKAGE_NAME}.dll.a
       lib/cmake/Varnelpack/VarnelpackConfig.cmake lib/cmake/Varnelpack/VarnelpackConfigVersion.cmake
-      lib/cmake/Varnelpack/VarnelpackTargets.cmake
+      lib/cmake/Varnelpack/VarnelpackTargets.cmake share/Varnelpack/Application.manifest
       include/host/Config.h include/host/Forms.h include/host/ComCtrls.h
       include/package/Config.h include/treeview/VarnelView.h include/inplace/VarnelEdit.h)
   foreach(file ${expected})
@@ -75,6 +75,18 @@ if(STEP STREQUAL "layout")
       message(FATAL_ERROR "not installed: ${file}")
     endif()
   endforeach()
+  # The application manifest is the one the package's own programs are built with, and asks
+  # for version 6 of the common controls.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${MANIFEST}
+                  ${prefix}/share/Varnelpack/Application.manifest RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "share/Varnelpack/Application.manifest is not ${MANIFEST}")
+  endif()
+  file(READ ${prefix}/share/Varnelpack/Application.manifest manifest)
+  if(NOT manifest MATCHES "name=\"Microsoft\.Windows\.Common-Controls\" version=\"6\.0\.0\.0\"")
+    message(FATAL_ERROR "the installed manifest asks for no version 6 of the common controls")
+  endif()
+
   # Only the libraries and their public headers: no test, demo or benchmark program, and none
   # of the headers the units share inside the libraries.
   file(GLOB_RECURSE stray RELATIVE ${prefix} ${prefix}/*.exe ${prefix}/include/*Internal.h
