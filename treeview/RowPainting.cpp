@@ -37,6 +37,7 @@ void Mask(String& text) {
 
 void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State,
                            bool& DefaultDraw) {
+    if (!Node) return;
     DefaultDraw = false;
     TCanvas* canvas = Canvas();
     // The row's whole line: from the notification while the pipeline paints, else from

@@ -127,6 +127,10 @@ using TTreeIsReadOnlyNodeEvent = std::function<void(TTreeNode* Node, bool& aRead
 using TTreeGetPicklistEvent = std::function<void(TTreeNode* Node, TStrings*& aPickList)>;
 using TTreeGetEditStyleEvent = std::function<void(TTreeNode* Node, TEditStyle& aEditStyle)>;
 
+// A null node: every public call that takes a node ignores it. Nothing changes, no event
+// is raised, in-out arguments stay as the caller set them, and a query answers its neutral
+// value (GetStateIndex 0, CustomOutDrawItem true). UpdateNode never looks at its node and
+// repaints all the same.
 class VARNEL_API TVarnelView : public host::TCustomTreeView {
 public:
     explicit TVarnelView(TComponent* AOwner);
