@@ -8,6 +8,7 @@
 
 #include "FormFixture.h"
 #include "Surface.h"
+#include "treeview/CanvasUtils.h"
 #include "treeview/VarnelView.h"
 
 #include "host/ImgList.h"
@@ -254,12 +255,37 @@ TEST_F(CustomDraw, CanvasChangesHandedBack) {
     EXPECT_EQ(GetCurrentObject(picture.DC(), OBJ_FONT), own);
 }
 
+// A selected row left to the native drawing is handed back the text colour DrawItem
+// painted it with: the inverse of SelectedBackgroundColor, black or white where that
+// would not read.
+TEST_F(CustomDraw, ASelectedRowHandsBackItsReadableTextColour) {
+    struct Case {
+        const char* name;
+        TColor background;
+        COLORREF text;
+    } cases[] = {
+        {"clGray: black, not (127, 127, 127)", host::clGray, RGB(0, 0, 0)},
+        {"gray 100: white", static_cast<TColor>(RGB(100, 100, 100)), RGB(255, 255, 255)},
+        {"navy keeps its inverse", host::clNavy, RGB(255, 255, 127)},
+    };
+    Control()->OnOutCustomDrawItem = [](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool&) {};
+    MemoryPicture picture = Picture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control()->SetSelBackgroundColor(c.background);
+        EXPECT_EQ(Send(CDDS_ITEMPREPAINT, picture.DC(), first, CDIS_SELECTED), CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
+        EXPECT_EQ(vtest::ColorText(last.clrText), vtest::ColorText(c.text));
+        EXPECT_EQ(vtest::ColorText(last.clrTextBk), vtest::ColorText(static_cast<COLORREF>(host::ColorToRGB(c.background))));
+        Send(CDDS_ITEMPOSTPAINT, picture.DC(), first);
+    }
+}
+
 // The change flag: a row whose canvas font and brush do not change answers 16 (nothing
 // to hand back); the flag set by a row the control drew alone carries over to the next.
 TEST_F(CustomDraw, ChangeFlagAcrossRows) {
     // A selected row whose colours already are the control's: DrawItem changes nothing.
     Control()->SetBackgroundColor(host::clGray);        // the control's Color and Brush
-    Control()->Font()->SetColor(0x7F7F7F);              // the inverse of clGray
+    Control()->Font()->SetColor(SelectedTextColor(host::clGray));  // the text on clGray
     MemoryPicture picture = Picture();
     bool keep = true;
     Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool& d) {
