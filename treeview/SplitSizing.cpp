@@ -115,8 +115,10 @@ void TVarnelView::MouseMove(host::TShiftState Shift, int X, int Y) {
 // of the capture on a release, which would otherwise cancel the drag first.
 void TVarnelView::WMLButtonUp(host::TMessage& Message) {
     if (FTreeOptions.Contains(totResizeCols) && FSizing && FLineVisible) {
-        EndSizing(GET_X_LPARAM(Message.LParam));
         FSizeCursor = nullptr;
+        host::TComponentWatch watch(this);  // the editor's handlers may end the control
+        EndSizing(GET_X_LPARAM(Message.LParam));
+        if (watch.Gone()) return;
     }
     host::TCustomTreeView::Dispatch(Message);  // fires OnMouseUp
 }
@@ -138,6 +140,12 @@ void TVarnelView::EndSizing(int X) {
     FWidthOutline = host::ScaleFromDpi(SplitLimit(X), CurrentDpi());
     FSplitPos = 0;
     RedrawBorder(nullptr);
+    // An open editor moves over the new value column.
+    if (FEditorMode && FEditNode) {
+        host::TComponentWatch watch(this);
+        aUpdateEdit();
+        if (watch.Gone()) return;
+    }
     SetCursor(host::crDefault);
     Invalidate();
 }
