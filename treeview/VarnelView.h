@@ -400,7 +400,8 @@ private:
     bool FLineVisible = false;
     int FSplitPos = 0;
     HDC FLineDC = nullptr;
-    HWND FLineWindow = nullptr;  // the window FLineDC belongs to
+    // Owns FLineDC, a context of the parent's window: given back with its own objects in it.
+    host::gdi::WindowDC FLineContext;
     bool FFlat = false;
     TTreeOptions FTreeOptions;
     bool FMouseInControl = false;
@@ -421,7 +422,7 @@ private:
     TColor FBackgroundColor = 0;
     TColor FSelectedBackgroundColor = 0;
     bool FCanvasChanged = false;
-    HGDIOBJ FHandedBackFont = nullptr;  // the row context's own font, while ours is in it
+    host::THandedBackFont FHandedBackFont;  // from a row's pre-paint stage to its post-paint stage
     // The last state GetStateIndex derived, valid while the tree's state stamp is the same.
     struct DerivedState {
         TTreeNode* Node = nullptr;

@@ -446,14 +446,15 @@ TEST_F(CustomDraw, NativeRowDrawingUsesTheHandedBackColours) {
 }
 
 // A row handed back to the native drawing gets our canvas font selected into the native
-// control's context; the context's own font goes back in at the row's post-paint stage,
-// so the native control never lets go of its context with one of our objects in it.
+// control's context; by the end of the row's post-paint stage it is out again (Wine's
+// control selects its own font back before that stage, Windows' after it), so the native
+// control never lets go of its context with one of our objects in it.
 TEST_F(CustomDraw, HandedBackFontLeavesTheRowContextAtItsPostPaint) {
     Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* Node, varnel::TCustomDrawState, bool&) {
         if (Node == first) Control()->Canvas()->Font()->SetColor(host::clRed);
     };
     struct Row {
-        HGDIOBJ Before = nullptr;  // the context's font when the row's pre-paint stage came
+        HGDIOBJ Ours = nullptr;  // the font the row's pre-paint stage left in the context
         bool HandedBack = false;
         bool PostPainted = false;
         bool Restored = false;
@@ -464,14 +465,16 @@ TEST_F(CustomDraw, HandedBackFontLeavesTheRowContextAtItsPostPaint) {
                              ? reinterpret_cast<const NMTVCUSTOMDRAW*>(m.LParam)
                              : nullptr;
         const bool firstRow = cd && Control()->Items()->GetNode(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec)) == first;
-        if (firstRow && cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) row.Before = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT);
         if (previous) previous(m);
         else Control()->WndProc(m);
         if (!firstRow) return;
-        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) row.HandedBack = (m.Result & CDRF_NEWFONT) != 0;
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            row.HandedBack = (m.Result & CDRF_NEWFONT) != 0;
+            row.Ours = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT);
+        }
         if (cd->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
             row.PostPainted = true;
-            row.Restored = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT) == row.Before;
+            row.Restored = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT) != row.Ours;
         }
     };
     Control()->Invalidate();
