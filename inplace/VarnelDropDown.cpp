@@ -28,22 +28,6 @@ TRect WindowRectOf(HWND w) {
     return TRect{r.left, r.top, r.right, r.bottom};
 }
 
-// A window's device context for one scope.
-class WindowDC {
-public:
-    explicit WindowDC(HWND w) noexcept : FWindow(w), FDC(::GetDC(w)) {}
-    WindowDC(const WindowDC&) = delete;
-    WindowDC& operator=(const WindowDC&) = delete;
-    ~WindowDC() {
-        if (FDC) ::ReleaseDC(FWindow, FDC);
-    }
-    HDC Get() const noexcept { return FDC; }
-
-private:
-    HWND FWindow;
-    HDC FDC;
-};
-
 // Frees whatever list the reference holds when the scope ends, also when it fails.
 class OwnedStrings {
 public:
@@ -263,15 +247,14 @@ private:
 
 }  // namespace
 
-// The check list's captions come after its check strip, which counts too. The caption
-// that the table finds widest is measured to be sure of it.
-void TVarnelEdit::WidenDropList(const std::vector<String>& Captions) {
-    host::TCustomListBox* list = FDropList;
-    auto* check = dynamic_cast<TPopupCheckListbox*>(list);
-    const int strip = check ? check->GetCheckWidth() : 0;
-    WindowDC dc(list->Handle());
-    if (!dc.Get()) return;
-    host::gdi::Selection font(dc.Get(), list->Font()->Handle());
+// The widest of the captions in the list's font, measured on the list window's context.
+// The list's font goes out of the context before the context goes back (the guards end
+// in the reverse order of their making), and nothing else runs while it is in: the
+// list is sized only after the context went back.
+int TVarnelEdit::WidestCaption(const std::vector<String>& Captions) {
+    const host::gdi::WindowDC dc(FDropList->Handle());
+    if (!dc) return 0;
+    const host::gdi::Selection font(dc.Get(), FDropList->Font()->Handle());
     const CaptionWidths widths(dc.Get());
     int widest = 0;
     std::size_t widestAt = Captions.size();
@@ -285,7 +268,16 @@ void TVarnelEdit::WidenDropList(const std::vector<String>& Captions) {
         }
     }
     if (widestAt < Captions.size()) widest = std::max(widest, widths.Measure(Captions[widestAt]));
-    const int width = std::max(list->ClientWidth(), widest + strip);
+    return widest;
+}
+
+// The check list's captions come after its check strip, which counts too. The caption
+// that the table finds widest is measured to be sure of it.
+void TVarnelEdit::WidenDropList(const std::vector<String>& Captions) {
+    host::TCustomListBox* list = FDropList;
+    auto* check = dynamic_cast<TPopupCheckListbox*>(list);
+    const int strip = check ? check->GetCheckWidth() : 0;
+    const int width = std::max(list->ClientWidth(), WidestCaption(Captions) + strip);
     if (width != list->ClientWidth()) list->SetClientWidth(width);
 }
 

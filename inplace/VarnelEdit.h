@@ -166,6 +166,7 @@ private:
     int PreselectIndex(const std::vector<String>& Captions, const String& Value);
     // The list made as wide as its widest caption, and at least as wide as the editor.
     void WidenDropList(const std::vector<String>& Captions);
+    int WidestCaption(const std::vector<String>& Captions);
     // Where the list opens: below the cell, above it, moved left, inside the work area.
     TPoint ListPosition(int ListWidth, int ListHeight) const;
 

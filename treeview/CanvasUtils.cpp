@@ -6,6 +6,8 @@
 #include "host/SyncObjs.h"
 #include "host/SysUtils.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 namespace varnel {
@@ -62,6 +64,28 @@ void FreeCanvasDeviceContext(TThreadList& list) {
 }
 
 }  // namespace
+
+// ---- colours -----------------------------------------------------------------------------
+
+namespace {
+
+int Luma(std::uint32_t rgb) {
+    const int r = static_cast<int>(rgb & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+              b = static_cast<int>((rgb >> 16) & 0xFF);
+    return (299 * r + 587 * g + 114 * b) / 1000;
+}
+
+}  // namespace
+
+host::TColor SelectedTextColor(host::TColor Background) {
+    constexpr int kReadable = 64;  // the least luma difference that reads
+    const auto stored = static_cast<std::uint32_t>(Background);
+    const std::uint32_t inverse = ~stored & 0xFFFFFF;
+    const auto background = static_cast<std::uint32_t>(host::ColorToRGB(Background)) & 0xFFFFFF;
+    const int backgroundLuma = Luma(background);
+    if (std::abs(Luma(inverse) - backgroundLuma) >= kReadable) return static_cast<host::TColor>(inverse);
+    return backgroundLuma >= 128 ? host::clBlack : host::clWhite;
+}
 
 // ---- TThreadList ------------------------------------------------------------------------
 

@@ -86,6 +86,16 @@ protected:
     void ContextReleasing() override;
 };
 
+// ---- colours -----------------------------------------------------------------------------
+
+// The text colour of the selected row on its background (SelectedBackgroundColor): the
+// inverse of the colour value as stored (a system colour is not resolved first), unless
+// that is too close to the background to read. Then the text is black on a light
+// background and white on a dark one. Close means that the lumas of the inverse and of
+// the resolved background, (299 R + 587 G + 114 B) / 1000 each, differ by less than 64;
+// light that the background's is 128 or more.
+VARNEL_API host::TColor SelectedTextColor(host::TColor Background);
+
 // ---- module state -----------------------------------------------------------------------
 
 // Counted initialisation of the module: the first creates ControlCanvasList, the matching

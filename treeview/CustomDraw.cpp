@@ -157,7 +157,7 @@ bool TVarnelView::CustomOutDraw(const TRect& ARect, TCustomDrawStage) {
 
 bool TVarnelView::CustomOutDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage) {
     bool DefaultDraw = true;
-    if (OnOutCustomDrawItem) OnOutCustomDrawItem(this, Node, State, DefaultDraw);
+    if (Node && OnOutCustomDrawItem) OnOutCustomDrawItem(this, Node, State, DefaultDraw);
     return DefaultDraw;
 }
 

@@ -26,25 +26,26 @@
 namespace varnel {
 
 // ---- the application's events for one node --------------------------------------------------
+// None of them is raised for a null node: the arguments stay as the caller set them.
 
 void TVarnelView::AValidateNodeData(TTreeNode* Node, const String& aData) {
-    if (OnValidateNodeData) OnValidateNodeData(Node, aData);
+    if (Node && OnValidateNodeData) OnValidateNodeData(Node, aData);
 }
 
 void TVarnelView::AEditButtonClick(TTreeNode* Node) {
-    if (OnEditButtonClick) OnEditButtonClick(Node);
+    if (Node && OnEditButtonClick) OnEditButtonClick(Node);
 }
 
 void TVarnelView::AIsReadOnlyNode(TTreeNode* Node, bool& aReadOnly) {
-    if (OnIsReadOnlyNode) OnIsReadOnlyNode(Node, aReadOnly);
+    if (Node && OnIsReadOnlyNode) OnIsReadOnlyNode(Node, aReadOnly);
 }
 
 void TVarnelView::AGetPicklist(TTreeNode* Node, TStrings*& aPickList) {
-    if (OnGetPicklist) OnGetPicklist(Node, aPickList);
+    if (Node && OnGetPicklist) OnGetPicklist(Node, aPickList);
 }
 
 void TVarnelView::AGetEditStyle(TTreeNode* Node, TEditStyle& aEditStyle) {
-    if (OnGetEditStyle) OnGetEditStyle(Node, aEditStyle);
+    if (Node && OnGetEditStyle) OnGetEditStyle(Node, aEditStyle);
 }
 
 // ---- the editor's callbacks -------------------------------------------------------------------

@@ -9,6 +9,9 @@
 // walk stops where a node it stands on went away and hands no deleted node to a later
 // event. The guard also watches the control: once a handler destroyed it (Gone()), the
 // walk ends without touching anything.
+//
+// A null node is ignored by every operation here, as by every call of the control that
+// takes a node: nothing changes, no event fires, GetStateIndex answers 0.
 
 #include "treeview/VarnelView.h"
 
@@ -32,13 +35,14 @@ Descent DescentOf(int state) {
 }  // namespace
 
 void TVarnelView::RefreshState(TTreeNode* Node, TRefreshMode Mode, bool& AllowRefresh) {
-    if (OnRefreshState) OnRefreshState(Node, Mode, AllowRefresh);
+    if (Node && OnRefreshState) OnRefreshState(Node, Mode, AllowRefresh);
 }
 
 // The upward walk derives a parent again for every child it comes from; the answer is kept
 // until any state or the tree changes, so a group of n children costs O(n) to walk, not
 // O(n^2) when the mix that decides it lies at the end.
 int TVarnelView::GetStateIndex(TTreeNode* Node) {
+    if (!Node) return NodeState::None;
     const unsigned stamp = Items()->StateStamp();
     if (FDerived.Node == Node && FDerived.Stamp == stamp) return FDerived.State;
     const int derived = DeriveStateIndex(Node);
@@ -94,7 +98,7 @@ void TVarnelView::Toggle(TTreeNode* Node) {
 }
 
 void TVarnelView::NodeStateRefreshSiblings(TTreeNode* Node) {
-    if (Node->StateIndex() != NodeState::OptionSet) return;
+    if (!Node || Node->StateIndex() != NodeState::OptionSet) return;
     TTreeNodes::Busy busy(Items());
     // False when the walk has to stop: the node or the sibling it stands on went away.
     auto clear = [this, Node, &busy](TTreeNode* sibling) {
@@ -118,6 +122,7 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
         int Count;  // the child count taken once on arrival
         int Next;
     };
+    if (!Node) return;
     Descent kind = DescentOf(Node->StateIndex());
     if (kind == Descent::None) return;
     TTreeNodes::Busy busy(Items());
@@ -155,6 +160,7 @@ void TVarnelView::NodeStateRefreshChildren(TTreeNode* Node) {
 }
 
 void TVarnelView::NodeStateRefreshParent(TTreeNode* Node) {
+    if (!Node) return;
     TTreeNodes::Busy busy(Items());
     for (TTreeNode* node = Node; TTreeNode* parent = node->Parent(); node = parent) {
         bool allowRefresh = FTreeOptions.Contains(totRefreshParents);

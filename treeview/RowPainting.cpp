@@ -3,9 +3,9 @@
 // outline column, the value in the value column, the grid edges and the column split.
 #include "treeview/VarnelView.h"
 
-#include <windows.h>
+#include "treeview/CanvasUtils.h"
 
-#include <cstdint>
+#include <windows.h>
 
 namespace varnel {
 
@@ -37,6 +37,7 @@ void Mask(String& text) {
 
 void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State,
                            bool& DefaultDraw) {
+    if (!Node) return;
     DefaultDraw = false;
     TCanvas* canvas = Canvas();
     // The row's whole line: from the notification while the pipeline paints, else from
@@ -49,12 +50,6 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCust
     const int outline = WidthOutlineAtDpi();
     const int margin = ScaleValue(2);
     const bool selected = State.Contains(cdsSelected);
-
-    // The inverse of a colour value as stored (a system colour is not resolved first).
-    auto inverse = [](TColor color) -> TColor {
-        const auto c = static_cast<std::uint32_t>(color);
-        return static_cast<TColor>((255 - (c & 0xFF)) | (255 - ((c >> 8) & 0xFF)) << 8 | (255 - ((c >> 16) & 0xFF)) << 16);
-    };
 
     // The lines-and-buttons cell at R: the node's connecting lines, its expand/collapse
     // glyph and the lines of the ancestors that have a following sibling.
@@ -134,7 +129,8 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCust
     if (selected) {
         canvas->Brush()->SetColor(FSelectedBackgroundColor);
         canvas->Brush()->SetStyle(host::bsSolid);
-        canvas->Font()->SetColor(inverse(FSelectedBackgroundColor));
+        // The inverse of the colour, or black or white where that would not read.
+        canvas->Font()->SetColor(SelectedTextColor(FSelectedBackgroundColor));
         canvas->FillRect(R);
     } else {
         canvas->Brush()->SetColor(FBackgroundColor);

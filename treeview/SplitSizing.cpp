@@ -13,7 +13,6 @@
 #include <windowsx.h>
 
 #include <algorithm>
-#include <utility>
 
 namespace varnel {
 
@@ -115,8 +114,10 @@ void TVarnelView::MouseMove(host::TShiftState Shift, int X, int Y) {
 // of the capture on a release, which would otherwise cancel the drag first.
 void TVarnelView::WMLButtonUp(host::TMessage& Message) {
     if (FTreeOptions.Contains(totResizeCols) && FSizing && FLineVisible) {
-        EndSizing(GET_X_LPARAM(Message.LParam));
         FSizeCursor = nullptr;
+        host::TComponentWatch watch(this);  // the editor's handlers may end the control
+        EndSizing(GET_X_LPARAM(Message.LParam));
+        if (watch.Gone()) return;
     }
     host::TCustomTreeView::Dispatch(Message);  // fires OnMouseUp
 }
@@ -138,6 +139,12 @@ void TVarnelView::EndSizing(int X) {
     FWidthOutline = host::ScaleFromDpi(SplitLimit(X), CurrentDpi());
     FSplitPos = 0;
     RedrawBorder(nullptr);
+    // An open editor moves over the new value column.
+    if (FEditorMode && FEditNode) {
+        host::TComponentWatch watch(this);
+        aUpdateEdit();
+        if (watch.Gone()) return;
+    }
     SetCursor(host::crDefault);
     Invalidate();
 }
@@ -166,13 +173,15 @@ HWND TVarnelView::LineWindow() const {
 
 void TVarnelView::AllocateLineDC() {
     if (FLineDC) return;
-    FLineWindow = LineWindow();
-    FLineDC = ::GetDCEx(FLineWindow, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE);
+    const HWND window = LineWindow();
+    FLineContext = host::gdi::WindowDC(
+        window, ::GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS | DCX_LOCKWINDOWUPDATE));
+    FLineDC = FLineContext.Get();
 }
 
 void TVarnelView::ReleaseLineDC() {
-    if (!FLineDC) return;
-    ::ReleaseDC(FLineWindow, std::exchange(FLineDC, nullptr));
+    FLineDC = nullptr;
+    FLineContext.Reset();
 }
 
 void TVarnelView::StopSizing() {
@@ -187,11 +196,12 @@ void TVarnelView::DrawLine() {
     FLineVisible = !FLineVisible;
     if (!FLineDC) return;
     POINT origin{0, 0};
-    ::MapWindowPoints(Handle(), FLineWindow, &origin, 1);
+    const HWND lineWindow = FLineContext.Window();
+    ::MapWindowPoints(Handle(), lineWindow, &origin, 1);
     RECT bounds{};
     ::GetWindowRect(Handle(), &bounds);
     POINT top{bounds.left, bounds.top};
-    ::ScreenToClient(FLineWindow, &top);
+    ::ScreenToClient(lineWindow, &top);
     const int x = origin.x + FSplitPos;
 
     // The canvas refers to the line's context only while it draws: the context goes back

@@ -139,7 +139,7 @@ void TVarnelView::Delete(TTreeNode* Node) {
 }
 
 void TVarnelView::GetEditText(TTreeNode* Node, String& aData, bool& PwdChar, int& MaxLength) {
-    if (OnGetNodeData) OnGetNodeData(Node, aData, PwdChar, MaxLength);
+    if (Node && OnGetNodeData) OnGetNodeData(Node, aData, PwdChar, MaxLength);
 }
 
 }  // namespace varnel

@@ -142,6 +142,11 @@ using TTreeGetEditStyleEvent = std::function<void(TTreeNode* Node, TEditStyle& a
 // (aPickList->Assign(colours)). A list put in its place (aPickList = myList) becomes the
 // editor's, which frees it once its captions are copied (the fresh one is then the
 // handler's to free): never hand over a list the application keeps.
+//
+// A null node: every public call that takes a node ignores it. Nothing changes, no event
+// is raised, in-out arguments stay as the caller set them, and a query answers its neutral
+// value (GetStateIndex 0, CustomOutDrawItem true). UpdateNode never looks at its node and
+// repaints all the same.
 class VARNEL_API TVarnelView : public host::TCustomTreeView {
 public:
     explicit TVarnelView(TComponent* AOwner);
@@ -414,7 +419,8 @@ private:
     bool FLineVisible = false;
     int FSplitPos = 0;
     HDC FLineDC = nullptr;
-    HWND FLineWindow = nullptr;  // the window FLineDC belongs to
+    // Owns FLineDC, a context of the parent's window: given back with its own objects in it.
+    host::gdi::WindowDC FLineContext;
     bool FFlat = false;
     TTreeOptions FTreeOptions;
     bool FMouseInControl = false;
@@ -435,7 +441,7 @@ private:
     TColor FBackgroundColor = 0;
     TColor FSelectedBackgroundColor = 0;
     bool FCanvasChanged = false;
-    HGDIOBJ FHandedBackFont = nullptr;  // the row context's own font, while ours is in it
+    host::THandedBackFont FHandedBackFont;  // from a row's pre-paint stage to its post-paint stage
     // The last state GetStateIndex derived, valid while the tree's state stamp is the same.
     struct DerivedState {
         TTreeNode* Node = nullptr;

@@ -32,20 +32,22 @@ void TCustomDrawContext::UnrouteChanges() noexcept {
     FCanvas->Brush()->OnChange = nullptr;
 }
 
-LRESULT TCustomDrawContext::HandBack(NMTVCUSTOMDRAW& Record, HGDIOBJ& Previous) {
+LRESULT TCustomDrawContext::HandBack(NMTVCUSTOMDRAW& Record, THandedBackFont& Font) {
     Record.clrText = static_cast<COLORREF>(ColorToRGB(FCanvas->Font()->Color()));
     Record.clrTextBk = static_cast<COLORREF>(ColorToRGB(FCanvas->Brush()->Color()));
     const HFONT font = FCanvas->Font()->Handle();
     // Letting go of the context selects its own font back; the canvas font goes in after
     // that, so that it is the one the native control finds.
     Release();
-    RestoreFont(Record.nmcd.hdc, Previous);  // a row before that never reached its post-paint
-    Previous = ::SelectObject(Record.nmcd.hdc, font);
+    RestoreFont(Record.nmcd.hdc, Font);  // a row before that never reached its post-paint
+    Font.Previous = ::SelectObject(Record.nmcd.hdc, font);
+    Font.Ours = Font.Previous ? font : nullptr;
     return CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT;
 }
 
-void TCustomDrawContext::RestoreFont(HDC DC, HGDIOBJ& Previous) noexcept {
-    if (Previous) ::SelectObject(DC, std::exchange(Previous, nullptr));
+void TCustomDrawContext::RestoreFont(HDC DC, THandedBackFont& Font) noexcept {
+    const THandedBackFont kept = std::exchange(Font, THandedBackFont{});
+    if (kept.Ours && ::GetCurrentObject(DC, OBJ_FONT) == kept.Ours) ::SelectObject(DC, kept.Previous);
 }
 
 void TCustomDrawContext::Release() noexcept {

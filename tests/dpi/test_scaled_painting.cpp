@@ -370,6 +370,35 @@ TEST_F(ScaledView, TheSplitZoneAtItsScaledEndsAndADragStoresA96DpiWidth) {
     EXPECT_EQ(hover(S(150) + zone) == sizing, true) << "the zone moved with the split";
 }
 
+// A drag that ends while the editor is open moves the editor to the new split: its left
+// edge at the split at the DPI + 2 at the DPI.
+TEST_F(ScaledView, TheEndOfADragMovesAnOpenEditorToTheSplitAtTheDpi) {
+    View()->SetWidthOutline(100);
+    TTreeNode* node = View()->Items()->Add(nullptr, L"Node");
+    valued = node;
+    View()->SetSelected(node);
+    View()->SetFocus();
+    View()->ShowEditor();
+    vtest::PumpMessages();
+    TVarnelEdit* editor = View()->InplaceEditor();
+    ASSERT_TRUE(editor && editor->Visible());
+    ASSERT_EQ(editor->Left(), S(100) + S(2));
+
+    POINT band{S(100), -5};
+    ::ClientToScreen(Wnd(), &band);
+    ::SetCursorPos(band.x, band.y);
+    ::SendMessageW(Wnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(Wnd()), MAKELPARAM(HTSIZE, WM_MOUSEMOVE));
+    ::SendMessageW(Wnd(), WM_NCLBUTTONDOWN, HTSIZE, vtest::PointLParam(band.x, band.y));
+    ::SendMessageW(Wnd(), WM_MOUSEMOVE, MK_LBUTTON, vtest::PointLParam(S(150), 10));
+    ::SendMessageW(Wnd(), WM_LBUTTONUP, 0, vtest::PointLParam(S(150), 10));
+    vtest::PumpMessages();
+    ASSERT_EQ(View()->WidthOutline(), 150);
+    ASSERT_TRUE(editor->Visible());
+    EXPECT_EQ(editor->Left(), S(150) + S(2));
+    EXPECT_EQ(editor->Left() + editor->Width(), node->DisplayRect(false).Right - S(2));
+    View()->aHideEditor();
+}
+
 // The editor over the value cell: WidthOutline + 2 to 2 short of the row's end, its text
 // area 2 in, and the ellipsis button the scroll bar's width at the DPI (the lane's system
 // DPI, so the system's own metric) with its three dots one eighth of it.

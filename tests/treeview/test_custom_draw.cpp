@@ -8,6 +8,7 @@
 
 #include "FormFixture.h"
 #include "Surface.h"
+#include "treeview/CanvasUtils.h"
 #include "treeview/VarnelView.h"
 
 #include "host/ImgList.h"
@@ -254,12 +255,37 @@ TEST_F(CustomDraw, CanvasChangesHandedBack) {
     EXPECT_EQ(GetCurrentObject(picture.DC(), OBJ_FONT), own);
 }
 
+// A selected row left to the native drawing is handed back the text colour DrawItem
+// painted it with: the inverse of SelectedBackgroundColor, black or white where that
+// would not read.
+TEST_F(CustomDraw, ASelectedRowHandsBackItsReadableTextColour) {
+    struct Case {
+        const char* name;
+        TColor background;
+        COLORREF text;
+    } cases[] = {
+        {"clGray: black, not (127, 127, 127)", host::clGray, RGB(0, 0, 0)},
+        {"gray 100: white", static_cast<TColor>(RGB(100, 100, 100)), RGB(255, 255, 255)},
+        {"navy keeps its inverse", host::clNavy, RGB(255, 255, 127)},
+    };
+    Control()->OnOutCustomDrawItem = [](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool&) {};
+    MemoryPicture picture = Picture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control()->SetSelBackgroundColor(c.background);
+        EXPECT_EQ(Send(CDDS_ITEMPREPAINT, picture.DC(), first, CDIS_SELECTED), CDRF_NEWFONT | CDRF_NOTIFYPOSTPAINT);
+        EXPECT_EQ(vtest::ColorText(last.clrText), vtest::ColorText(c.text));
+        EXPECT_EQ(vtest::ColorText(last.clrTextBk), vtest::ColorText(static_cast<COLORREF>(host::ColorToRGB(c.background))));
+        Send(CDDS_ITEMPOSTPAINT, picture.DC(), first);
+    }
+}
+
 // The change flag: a row whose canvas font and brush do not change answers 16 (nothing
 // to hand back); the flag set by a row the control drew alone carries over to the next.
 TEST_F(CustomDraw, ChangeFlagAcrossRows) {
     // A selected row whose colours already are the control's: DrawItem changes nothing.
     Control()->SetBackgroundColor(host::clGray);        // the control's Color and Brush
-    Control()->Font()->SetColor(0x7F7F7F);              // the inverse of clGray
+    Control()->Font()->SetColor(SelectedTextColor(host::clGray));  // the text on clGray
     MemoryPicture picture = Picture();
     bool keep = true;
     Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode*, varnel::TCustomDrawState, bool& d) {
@@ -420,14 +446,15 @@ TEST_F(CustomDraw, NativeRowDrawingUsesTheHandedBackColours) {
 }
 
 // A row handed back to the native drawing gets our canvas font selected into the native
-// control's context; the context's own font goes back in at the row's post-paint stage,
-// so the native control never lets go of its context with one of our objects in it.
+// control's context; by the end of the row's post-paint stage it is out again (Wine's
+// control selects its own font back before that stage, Windows' after it), so the native
+// control never lets go of its context with one of our objects in it.
 TEST_F(CustomDraw, HandedBackFontLeavesTheRowContextAtItsPostPaint) {
     Control()->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode* Node, varnel::TCustomDrawState, bool&) {
         if (Node == first) Control()->Canvas()->Font()->SetColor(host::clRed);
     };
     struct Row {
-        HGDIOBJ Before = nullptr;  // the context's font when the row's pre-paint stage came
+        HGDIOBJ Ours = nullptr;  // the font the row's pre-paint stage left in the context
         bool HandedBack = false;
         bool PostPainted = false;
         bool Restored = false;
@@ -438,14 +465,16 @@ TEST_F(CustomDraw, HandedBackFontLeavesTheRowContextAtItsPostPaint) {
                              ? reinterpret_cast<const NMTVCUSTOMDRAW*>(m.LParam)
                              : nullptr;
         const bool firstRow = cd && Control()->Items()->GetNode(reinterpret_cast<HTREEITEM>(cd->nmcd.dwItemSpec)) == first;
-        if (firstRow && cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) row.Before = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT);
         if (previous) previous(m);
         else Control()->WndProc(m);
         if (!firstRow) return;
-        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) row.HandedBack = (m.Result & CDRF_NEWFONT) != 0;
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
+            row.HandedBack = (m.Result & CDRF_NEWFONT) != 0;
+            row.Ours = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT);
+        }
         if (cd->nmcd.dwDrawStage == CDDS_ITEMPOSTPAINT) {
             row.PostPainted = true;
-            row.Restored = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT) == row.Before;
+            row.Restored = ::GetCurrentObject(cd->nmcd.hdc, OBJ_FONT) != row.Ours;
         }
     };
     Control()->Invalidate();

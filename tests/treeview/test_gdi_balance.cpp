@@ -1,12 +1,15 @@
 // GDI objects and device contexts over whole paint cycles of the control with every
-// option on, over re-creations of its window and over its destruction. Counted through
-// the library's own owners (the platform's own count answers 0 under Wine), checked with
-// the owners' selection checks (a context given back with one of our objects in it, an
-// object deleted while a context holds it) and with GetObjectType on the handles the
-// control held.
+// option on, over re-creations of its window, over the drops of its editor's lists and
+// over its destruction. Counted through the library's own owners (the platform's own
+// count answers 0 under Wine), checked with the owners' selection checks (a context given
+// back with one of our objects in it, an object deleted while a context holds it), with
+// a watch on the contexts the native controls give back (ContextWatch.h) and with
+// GetObjectType on the handles the control held.
 
+#include "ContextWatch.h"
 #include "FormFixture.h"
 #include "Support.h"
+#include "inplace/VarnelEdit.h"
 #include "treeview/CanvasUtils.h"
 #include "treeview/VarnelView.h"
 
@@ -154,6 +157,16 @@ protected:
         FFaults = host::GdiSelectionFaults();
     }
 
+    // The modules that give contexts back while the control paints and drops its lists:
+    // the common controls (the tree view's and the list box's paints), the host library
+    // and the package.
+    static std::vector<HMODULE> PaintingModules() {
+        std::vector<HMODULE> modules = vtest::ModulesNamed(L"comctl32.dll");
+        modules.push_back(vtest::ModuleOf(reinterpret_cast<const void*>(&host::GdiObjectCount)));
+        modules.push_back(GetModuleHandleW(VARNEL_PACKAGE_FILE));
+        return modules;
+    }
+
     host::TImageList Images{nullptr};
     varnel::TControlCanvas Overlay;
 
@@ -178,6 +191,68 @@ TEST_F(GdiBalance, PaintCyclesWithEveryOptionOn) {
             ASSERT_TRUE(Balanced(when.c_str()));
         }
     }
+}
+
+// No context goes back to the system with one of our objects in it: not the native
+// control's paint context after the rows handed back to its drawing (their font goes
+// out at the row's post-paint stage, and only while it is in), nor any context of ours.
+TEST_F(GdiBalance, NoContextGoesBackWithOurObjectsOverPaintCycles) {
+    const auto variations = Variations();
+    for (const Variation& v : variations) {
+        v.Apply(*this);
+        Cycle();
+    }
+    StartBalance();
+    vtest::ContextReleaseWatch watch(PaintingModules());
+    for (int i = 0; i < 500; ++i) {
+        if (i % 20 == 0) variations[static_cast<std::size_t>(i / 20) % variations.size()].Apply(*this);
+        Cycle();
+    }
+    EXPECT_GE(watch.Releases(), 500) << "the paints' contexts were not watched";
+    EXPECT_EQ(watch.Faults(), 0) << watch.Report();
+    EXPECT_TRUE(Balanced("after 500 paint cycles"));
+}
+
+// Dropping the editor's lists down (a pick list and a check list, captions measured in
+// the list's font on its window's context) and closing them gives every context back
+// with its own objects in it.
+TEST_F(GdiBalance, NoContextGoesBackWithOurObjectsOverListDrops) {
+    TEditStyle style = etsPickList;
+    Control()->OnGetEditStyle = [&style](TTreeNode*, TEditStyle& s) { s = style; };
+    Control()->OnGetPicklist = [](TTreeNode*, host::TStrings*& list) {
+        for (int i = 0; i < 12; ++i) list->Add(L"Caption " + std::to_wstring(i));
+        list->Add(L"A caption wider than the editor is, by some way");
+        list->Add(L"\u00C9t\u00E9 \u4E2D\u6587");  // measured, not read from the table
+    };
+    Control()->SetFocus();
+    Control()->ShowEditor();
+    vtest::PumpMessages();
+    TVarnelEdit* editor = Control()->InplaceEditor();
+    ASSERT_TRUE(editor && editor->Visible());
+    auto drop = [&](TEditStyle s) {
+        style = s;
+        editor->UpdateContents();  // a list of the style
+        editor->DropDown();
+        vtest::PumpMessages();  // the list paints
+        editor->CloseUp(false);
+        vtest::PumpMessages();
+    };
+    drop(etsPickList);
+    drop(etsCheckList);
+    StartBalance();
+    int drops = 0;
+    {
+        vtest::ContextReleaseWatch watch(PaintingModules());
+        for (int round = 0; round < 10; ++round)
+            for (TEditStyle s : {etsPickList, etsCheckList}) {
+                drop(s);
+                ++drops;
+            }
+        EXPECT_GE(watch.Releases(), drops) << "the drops' contexts were not watched";
+        EXPECT_EQ(watch.Faults(), 0) << watch.Report();
+    }
+    EXPECT_TRUE(Balanced("after the list drops"));
+    Control()->aHideEditor();
 }
 
 TEST_F(GdiBalance, WindowRecreationsKeepTheBalance) {

@@ -10,6 +10,7 @@
 #include "FormFixture.h"
 #include "Surface.h"
 #include "TreeText.h"
+#include "treeview/CanvasUtils.h"
 #include "treeview/VarnelView.h"
 
 #include "host/ImgList.h"
@@ -391,8 +392,9 @@ TEST_F(RowPainting, ConnectingLines) {
 }
 
 // Selected rows: filled with SelectedBackgroundColor, the text in the inverse of its
-// stored value, sunken edges on all four sides, the lines merged on the fill; unselected
-// rows have raised edges at the bottom and right only.
+// stored value (or black or white where the inverse would not read), sunken edges on all
+// four sides, the lines merged on the fill; unselected rows have raised edges at the
+// bottom and right only.
 TEST_F(RowPainting, SelectedRowsAndGridEdges) {
     Build(L"P:0 { Q:0 } U:0");
     N(L"P")->SetText(L"WWWW");
@@ -402,7 +404,7 @@ TEST_F(RowPainting, SelectedRowsAndGridEdges) {
         TColor colour;
         COLORREF fill, text;
     } cases[] = {
-        {"default gray", host::clGray, kGray, RGB(127, 127, 127)},
+        {"default gray: its inverse (127, 127, 127) would not read", host::clGray, kGray, RGB(0, 0, 0)},
         {"navy", host::clNavy, RGB(0, 0, 128), RGB(255, 255, 127)},
         // a system colour is inverted as stored: 0x8000000D -> bytes 0D 00 00
         {"highlight", host::clHighlight, GetSysColor(COLOR_HIGHLIGHT), RGB(242, 255, 255)},
@@ -420,7 +422,7 @@ TEST_F(RowPainting, SelectedRowsAndGridEdges) {
         EXPECT_TRUE(vtest::PixelIs(c, 120, p.Bottom - 1, Highlight()));
         EXPECT_TRUE(vtest::PixelIs(c, W - 1, p.Top + 8, Highlight()));
         EXPECT_TRUE(vtest::PixelIs(c, 9, p.Top + 14, Merged(cs.fill))) << "P's line down on the fill";
-        // The caption in the inverse colour, where the reference puts it.
+        // The caption in its colour, where the reference puts it.
         Reference ref(Control(), W, p.Bottom, cs.fill);
         ref.Text(N(L"P")->Text(), RECT{19, p.Top, 200, p.Bottom}, cs.text);
         EXPECT_TRUE(InkMatches(c, cs.fill, ref, 19, p.Top + 1, 198, p.Bottom - 1));
@@ -440,6 +442,80 @@ TEST_F(RowPainting, SelectedRowsAndGridEdges) {
     EXPECT_TRUE(vtest::PixelIs(c, 120, q.Bottom - 1, kSilver));
     EXPECT_TRUE(vtest::PixelIs(c, width - 1, q.Top + 8, kSilver));
     EXPECT_TRUE(vtest::PixelIs(c, 120, Row(L"P").Top, Rgb(host::clHighlight)));
+}
+
+// The selected row's text colour: the inverse of the background as stored, unless the
+// lumas ((299 R + 587 G + 114 B) / 1000) of the inverse and of the background are less
+// than 64 apart; then black on a background of luma 128 or more, white on a darker one.
+TEST(SelectedTextColor, TheInverseUnlessItWouldNotRead) {
+    const TColor black = host::clBlack, white = host::clWhite;
+    auto rgb = [](int r, int g, int b) { return static_cast<TColor>(RGB(r, g, b)); };
+    struct Case {
+        const char* name;
+        TColor background;
+        TColor text;
+    } cases[] = {
+        {"clGray: 127 on 128, luma 128", host::clGray, black},
+        {"gray 127: 128 on 127, dark", rgb(127, 127, 127), white},
+        {"gray 150: 45 apart, light", rgb(150, 150, 150), black},
+        {"gray 100: 55 apart, dark", rgb(100, 100, 100), white},
+        {"gray 96: 63 apart", rgb(96, 96, 96), white},
+        {"gray 95: 65 apart", rgb(95, 95, 95), rgb(160, 160, 160)},
+        {"64 apart exactly: the inverse reads", rgb(75, 75, 255), rgb(180, 180, 0)},
+        {"luma 128 exactly counts as light", rgb(120, 130, 140), black},
+        {"olive: 28 apart", host::clOlive, white},
+        {"dark gray 64", rgb(64, 64, 64), rgb(191, 191, 191)},
+        {"navy", host::clNavy, rgb(255, 255, 127)},
+        {"teal", host::clTeal, rgb(255, 127, 127)},
+        {"silver", host::clSilver, rgb(63, 63, 63)},
+        {"white", white, black},
+        {"black", black, white},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(vtest::ColorText(static_cast<COLORREF>(SelectedTextColor(c.background))),
+                  vtest::ColorText(static_cast<COLORREF>(c.text)));
+    }
+}
+
+// The default selected row reads: on its clGray fill the caption and the value are black
+// where a reference drawing puts their ink (their inverse, (127, 127, 127), was next to
+// invisible).
+TEST_F(RowPainting, TheDefaultSelectedRowReads) {
+    Build(L"A:0 B:0");
+    N(L"A")->SetText(L"The selected caption");
+    values[N(L"A")] = {L"and its value", false};
+    Control()->SetWidthOutline(150);
+    ASSERT_EQ(Control()->SelectedBackgroundColor(), host::clGray);
+    selected = N(L"A");
+    const Capture c = Paint();
+    const TRect a = Row(L"A");
+    const int W = width;
+
+    // A level-0 node without a state: the caption in (19, top, 150, bottom), the value in
+    // (152, top, W - 2, bottom). The sunken edge takes the row's outer pixels, the split
+    // the columns 149 and 150.
+    Reference ref(Control(), W, a.Bottom, kGray);
+    ref.Text(N(L"A")->Text(), RECT{19, a.Top, 150, a.Bottom}, RGB(0, 0, 0));
+    ref.Text(values[N(L"A")].first, RECT{152, a.Top, W - 2, a.Bottom}, RGB(0, 0, 0));
+    struct Column {
+        const char* what;
+        int left, right;
+    } columns[] = {{"caption", 20, 148}, {"value", 152, W - 2}};
+    for (const auto& col : columns) {
+        SCOPED_TRACE(col.what);
+        EXPECT_TRUE(InkMatches(c, kGray, ref, col.left, a.Top + 1, col.right, a.Bottom - 1));
+        EXPECT_GT(c.CountColor(RGB(0, 0, 0), col.left, a.Top + 1, col.right, a.Bottom - 1), 0) << "black text";
+        EXPECT_EQ(c.CountColor(RGB(127, 127, 127), col.left, a.Top + 1, col.right, a.Bottom - 1), 0)
+            << "the unreadable inverse";
+        // Black ink on gray: nothing lighter than the fill.
+        for (int y = a.Top + 1; y < a.Bottom - 1; ++y)
+            for (int x = col.left; x < col.right; ++x) {
+                const COLORREF p = c.Pixel(x, y);
+                ASSERT_TRUE(GetRValue(p) <= 128 && GetGValue(p) <= 128 && GetBValue(p) <= 128)
+                    << "(" << x << ", " << y << ") is " << vtest::ColorText(p);
+            }
+    }
 }
 
 // The value comes from OnGetNodeData for every painted row, every cycle.

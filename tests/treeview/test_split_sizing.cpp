@@ -4,6 +4,7 @@
 // read back from the parent form, where it is drawn.
 
 #include "FormFixture.h"
+#include "inplace/VarnelEdit.h"
 #include "treeview/VarnelView.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +187,61 @@ TEST_F(SplitSizing, EscapeOrLostCaptureCancelsTheDrag) {
         EXPECT_EQ(Differences(before, Screen()), 0) << "a line left on the screen";
         Release(160);  // a release after the end changes nothing
         EXPECT_EQ(View()->WidthOutline(), kSplit);
+    }
+}
+
+// A drag that ends while the editor is open moves the editor over the new value column,
+// from the new split + 2 to 2 short of the row's end, still on its node; a closed editor
+// stays closed. The release comes as a client message (the drag holds the capture) or,
+// from the band, as a non-client one.
+TEST_F(SplitSizing, TheEndOfADragMovesAnOpenEditorOverTheNewValueColumn) {
+    struct Case {
+        const char* What;
+        bool Open;
+        bool BandRelease;
+    } cases[] = {
+        {"editor open, release in the client area", true, false},
+        {"editor open, release in the band", true, true},
+        {"editor closed", false, false},
+    };
+    TTreeNode* node = View()->Items()->Item(1);
+    View()->SetSelected(node);
+    View()->SetFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        View()->SetWidthOutline(kSplit);
+        vtest::PumpMessages();
+        if (c.Open) View()->ShowEditor();
+        else View()->aHideEditor();
+        vtest::PumpMessages();
+        TVarnelEdit* editor = View()->InplaceEditor();
+        ASSERT_EQ(editor && editor->Visible(), c.Open);
+        if (c.Open) {
+            ASSERT_EQ(editor->Left(), kSplit + 2);
+        }
+
+        const int to = 160;
+        Hover(kSplit);
+        Press(kSplit);
+        Move(to);
+        if (c.BandRelease) {
+            const POINT p = BandPoint(to);
+            ::SendMessageW(Wnd(), WM_NCLBUTTONUP, HTSIZE, vtest::PointLParam(p.x, p.y));
+        } else {
+            Release(to);
+        }
+        vtest::PumpMessages();
+        ASSERT_EQ(View()->WidthOutline(), to);
+        if (!c.Open) {
+            EXPECT_TRUE(!editor || !editor->Visible()) << "the drag opened the editor";
+            continue;
+        }
+        ASSERT_TRUE(editor->Visible());
+        EXPECT_EQ(View()->EditNode(), node);
+        const host::TRect row = node->DisplayRect(false);
+        EXPECT_EQ(editor->Left(), to + 2);
+        EXPECT_EQ(editor->Left() + editor->Width(), row.Right - 2);
+        EXPECT_EQ(editor->Top(), row.Top);
     }
 }
 

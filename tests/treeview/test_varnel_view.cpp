@@ -429,3 +429,126 @@ TEST_F(ViewTest, EveryStateChangeAfterAPaintReachesTheScreen) {
         EXPECT_GE(v->paints, 1) << "round " << round;
     }
 }
+
+// Every public call that takes a node ignores a null node: it neither fails nor raises
+// any of the control's events, in-out arguments stay as the caller set them, and a query
+// answers its neutral value.
+TEST_F(ViewTest, EveryCallGivenANullNodeIgnoresIt) {
+    TCountingView* v = Control();
+    // A tree that each call would change, were it handed one of its nodes.
+    TTreeNode* parent = v->Items()->Add(nullptr, L"parent");
+    parent->SetStateIndex(NodeState::Checked);
+    for (int state : {NodeState::Unchecked, NodeState::OptionSet, NodeState::OptionSet})
+        v->Items()->AddChild(parent, L"child")->SetStateIndex(state);
+    v->SetTreeOptions(v->TreeOptions() + totRefreshChilds + totRefreshParents);
+    auto states = [v] {
+        std::string s;
+        for (int i = 0; i < v->Items()->Count(); ++i) s += std::to_string(v->Items()->Item(i)->StateIndex()) + " ";
+        return s;
+    };
+    const std::string statesBefore = states();
+
+    std::vector<std::string> events;
+    auto heard = [&events](const char* name) { events.push_back(name); };
+    v->OnStateChanging = [&](TTreeNode*, bool&) { heard("OnStateChanging"); };
+    v->OnStateChange = [&](TTreeNode*, int) { heard("OnStateChange"); };
+    v->OnRefreshState = [&](TTreeNode*, TRefreshMode, bool&) { heard("OnRefreshState"); };
+    v->OnGetNodeData = [&](TTreeNode*, String&, bool&, int&) { heard("OnGetNodeData"); };
+    v->OnValidateNodeData = [&](TTreeNode*, const String&) { heard("OnValidateNodeData"); };
+    v->OnEditButtonClick = [&](TTreeNode*) { heard("OnEditButtonClick"); };
+    v->OnIsReadOnlyNode = [&](TTreeNode*, bool&) { heard("OnIsReadOnlyNode"); };
+    v->OnGetPicklist = [&](TTreeNode*, host::TStrings*&) { heard("OnGetPicklist"); };
+    v->OnGetEditStyle = [&](TTreeNode*, TEditStyle&) { heard("OnGetEditStyle"); };
+    v->OnOutCustomDraw = [&](host::TCustomTreeView*, const host::TRect&, bool&) { heard("OnOutCustomDraw"); };
+    v->OnOutCustomDrawItem = [&](host::TCustomTreeView*, TTreeNode*, TCustomDrawState, bool&) {
+        heard("OnOutCustomDrawItem");
+    };
+    v->OnChange = [&](host::TObject*, TTreeNode*) { heard("OnChange"); };
+    v->OnDeletion = [&](host::TObject*, TTreeNode*) { heard("OnDeletion"); };
+    // The handlers hear this test only: the control outlives it.
+    host::ScopeExit unhook([v] {
+        v->OnStateChanging = nullptr;
+        v->OnStateChange = nullptr;
+        v->OnRefreshState = nullptr;
+        v->OnGetNodeData = nullptr;
+        v->OnValidateNodeData = nullptr;
+        v->OnEditButtonClick = nullptr;
+        v->OnIsReadOnlyNode = nullptr;
+        v->OnGetPicklist = nullptr;
+        v->OnGetEditStyle = nullptr;
+        v->OnOutCustomDraw = nullptr;
+        v->OnOutCustomDrawItem = nullptr;
+        v->OnChange = nullptr;
+        v->OnDeletion = nullptr;
+    });
+    Settle(v);
+
+    host::TStringList picks;
+    struct Call {
+        const char* name;
+        std::function<::testing::AssertionResult()> run;  // calls it, checks what it answered
+    };
+    auto ok = [] { return ::testing::AssertionSuccess(); };
+    auto same = [](bool kept, const char* what) {
+        return kept ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what << " changed";
+    };
+    const Call calls[] = {
+        {"Toggle", [&] { v->Toggle(nullptr); return ok(); }},
+        {"GetStateIndex", [&] {
+             const int state = v->GetStateIndex(nullptr);
+             return state == 0 ? ok() : ::testing::AssertionFailure() << "answered " << state;
+         }},
+        {"NodeStateRefreshSiblings", [&] { v->NodeStateRefreshSiblings(nullptr); return ok(); }},
+        {"NodeStateRefreshChildren", [&] { v->NodeStateRefreshChildren(nullptr); return ok(); }},
+        {"NodeStateRefreshParent", [&] { v->NodeStateRefreshParent(nullptr); return ok(); }},
+        {"NodeStateRefresh", [&] { v->NodeStateRefresh(nullptr); return ok(); }},
+        {"RefreshState", [&] {
+             bool allow = true;
+             v->RefreshState(nullptr, trmRefreshByParent, allow);
+             return same(allow, "AllowRefresh");
+         }},
+        {"GetEditText", [&] {
+             String data = L"as given";
+             bool pwd = true;
+             int maxLength = 7;
+             v->GetEditText(nullptr, data, pwd, maxLength);
+             return same(data == L"as given" && pwd && maxLength == 7, "an argument");
+         }},
+        {"AValidateNodeData", [&] { v->AValidateNodeData(nullptr, L"text"); return ok(); }},
+        {"AEditButtonClick", [&] { v->AEditButtonClick(nullptr); return ok(); }},
+        {"AIsReadOnlyNode", [&] {
+             bool readOnly = false;
+             v->AIsReadOnlyNode(nullptr, readOnly);
+             return same(!readOnly, "aReadOnly");
+         }},
+        {"AGetPicklist", [&] {
+             host::TStrings* list = &picks;
+             v->AGetPicklist(nullptr, list);
+             return same(list == &picks && picks.Count() == 0, "aPickList");
+         }},
+        {"AGetEditStyle", [&] {
+             TEditStyle style = etsEllipsis;
+             v->AGetEditStyle(nullptr, style);
+             return same(style == etsEllipsis, "aEditStyle");
+         }},
+        {"ValueChanged", [&] { v->ValueChanged(nullptr); return ok(); }},
+        {"UpdateNode (repaints, as with any node)", [&] { v->UpdateNode(nullptr); return ok(); }},
+        {"CustomOutDrawItem", [&] {
+             const bool defaultDraw = v->CustomOutDrawItem(nullptr, TCustomDrawState{}, cdPrePaint);
+             return defaultDraw ? ok() : ::testing::AssertionFailure() << "answered false";
+         }},
+        {"DrawItem", [&] {
+             bool defaultDraw = true;
+             v->DrawItem(v, nullptr, TCustomDrawState{}, defaultDraw);
+             return same(defaultDraw, "DefaultDraw");
+         }},
+    };
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.name);
+        events.clear();
+        EXPECT_TRUE(call.run());
+        EXPECT_TRUE(events.empty()) << "raised " << events.front();
+        EXPECT_EQ(states(), statesBefore);
+    }
+    EXPECT_EQ(v->Items()->Count(), 4);
+}

@@ -92,6 +92,13 @@ using TTVCustomDrawItemEvent =
     std::function<void(TCustomTreeView* Sender, TTreeNode* Node, TCustomDrawState State, bool& DefaultDraw)>;
 #endif
 
+// The font HandBack put into a row's context and the context's font it replaced there,
+// kept from the row's pre-paint stage to its post-paint stage.
+struct THandedBackFont {
+    HGDIOBJ Ours = nullptr;
+    HGDIOBJ Previous = nullptr;
+};
+
 // One stage of the custom-draw protocol (NM_CUSTOMDRAW) on a control's canvas: the stage's
 // device context sits in the canvas, with the control's font and brush, from the start of
 // the stage to Release (at the latest its end, also when painting fails), so the canvas
@@ -115,12 +122,15 @@ public:
     // Lets go of the context, then hands the canvas over to the native drawing of the row:
     // its font and brush colours (as RGB values) into the record, its font selected into
     // the context. Returns CDRF_NEWFONT, the answer that makes the native control use them,
-    // and CDRF_NOTIFYPOSTPAINT: the context's own font, kept in Previous, goes back in at
-    // the row's post-paint stage (RestoreFont), so the native control never lets go of its
+    // and CDRF_NOTIFYPOSTPAINT: at the row's post-paint stage the context's own font, kept
+    // in Font, goes back in (RestoreFont), so the native control never lets go of its
     // context with our font in it.
-    LRESULT HandBack(NMTVCUSTOMDRAW& Record, HGDIOBJ& Previous);
-    // At a row's post-paint stage: selects the font HandBack kept back into the context.
-    static void RestoreFont(HDC DC, HGDIOBJ& Previous) noexcept;
+    LRESULT HandBack(NMTVCUSTOMDRAW& Record, THandedBackFont& Font);
+    // At a row's post-paint stage: while our font is still in the context, the font
+    // HandBack kept goes back in. Wine's control selects its own font back before it
+    // asks for the post-paint stage; putting the kept font in again then would leave
+    // the row's font (the control's) in the context when the native control gives it back.
+    static void RestoreFont(HDC DC, THandedBackFont& Font) noexcept;
     // Lets go of the context now: the canvas selects the context's own objects back.
     void Release() noexcept;
 
@@ -665,7 +675,7 @@ private:
     bool FToolTips = true;
 #if HOST_FLAVOUR >= 40
     bool FCanvasChanged = false;
-    HGDIOBJ FHandedBackFont = nullptr;  // the row context's own font, while ours is in it
+    THandedBackFont FHandedBackFont;  // from a row's pre-paint stage to its post-paint stage
 #endif
     bool FRestoring = false;         // the library fills or empties the window itself: no events
     bool FManualNotify = false;      // Expand / Collapse raise the events themselves
