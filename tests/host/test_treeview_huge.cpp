@@ -248,6 +248,43 @@ TEST_F(HugeTreeTest, FullExpandShowsEveryRowWhateverTheHandlersDo) {
     EXPECT_FALSE(IsRectEmpty(last->DisplayRect(false)));
 }
 
+// Nodes added inside a bracket in front of nodes with items take their places among them;
+// a new collapsed parent's children wait for its first expansion.
+TEST_F(HugeTreeTest, NodesAddedInABracketInFrontOfNativeSiblingsKeepTheirOrder) {
+    TTreeNodes* items = Tree->Items();
+    TTreeNode* open = Top(2);
+    TTreeNode* closed = Top(3);
+    open->Expand(false);
+    items->BeginUpdate();
+    items->AddFirst(Top(0), L"first");
+    TTreeNode* middle = items->Insert(Top(500), L"middle");
+    for (int i = 0; i < 3; ++i) items->AddChildFirst(middle, L"M" + IntToStr(2 - i));
+    items->Insert(Top(500), L"after middle");
+    items->AddChildFirst(open, L"open first");
+    items->Insert(open->Item(60), L"open 60");
+    items->AddChild(open, L"open last");
+    items->AddChildFirst(closed, L"closed first");
+    items->EndUpdate();
+
+    std::vector<String> tops, nativeTops;
+    for (int i = 0; i < items->TopCount(); ++i) tops.push_back(Top(i)->Text());
+    for (auto h = reinterpret_cast<HTREEITEM>(::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0)); h;
+         h = reinterpret_cast<HTREEITEM>(
+             ::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h))))
+        nativeTops.push_back(items->GetNode(h)->Text());
+    EXPECT_EQ(nativeTops, tops);
+    EXPECT_EQ(Top(0)->Text(), L"first");
+    EXPECT_EQ(NativeChildren(open), Children(open));
+    EXPECT_EQ(open->Item(60)->Text(), L"open 60");
+    EXPECT_EQ(NativeCount(), kParents + 3 + kChildren + 3) << "the collapsed parents' children wait";
+    EXPECT_TRUE(NativeButton(middle));
+    middle->Expand(false);
+    EXPECT_EQ(NativeChildren(middle), (std::vector<String>{L"M0", L"M1", L"M2"}));
+    closed->Expand(false);
+    EXPECT_EQ(closed->getFirstChild()->Text(), L"closed first");
+    EXPECT_EQ(NativeChildren(closed), Children(closed));
+}
+
 // An expansion that OnExpanding refuses leaves the children of a parent whose children
 // have no items yet without them, however it was asked for (the user's button, '+' or
 // Right, the program's Expand), and also leaves the nodes waiting for an update bracket
