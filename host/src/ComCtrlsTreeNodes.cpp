@@ -349,12 +349,12 @@ void TTreeNodes::MakeItems(std::vector<TTreeNode*> level) {
 // Items for siblings without any (in order), a run at a time: a run is siblings with no
 // native item between them. A run that no native sibling follows is appended in order
 // (TVI_LAST). A run in front of a native sibling goes in from its last node back, each
-// right after the native sibling before the run; at the front of its parent the run's
-// first node goes first (TVI_FIRST) and the others after it. So nothing walks the sibling
-// chain per node, and the inserts of a run name no item or the same one, made before
-// them: Wine's control finds a handle by a search from its oldest item, and at every
-// insert at the front of a parent whose first child is the top row it goes over all the
-// rows shown. Placing n nodes costs O(n) however they lie. The children of the new items
+// right after the native sibling before the run, or first (TVI_FIRST) at the front of its
+// parent. So nothing walks the sibling chain per node, and the inserts of a run name no
+// item or the same one, made before them: Wine's control finds a handle by a search from
+// its oldest item. It also goes over all the rows shown at every insert in front of a
+// first child that is the top row: there the run's first node goes first and the others
+// after it. Placing n nodes costs O(n) however they lie. The children of the new items
 // follow in next; in a huge tree a collapsed parent keeps a button instead.
 void TTreeNodes::MakeSiblingItems(TTreeNode* const* nodes, std::size_t count, std::vector<TTreeNode*>& next) {
     const bool huge = FCount > kOpenedOnly;
@@ -370,27 +370,36 @@ void TTreeNodes::MakeSiblingItems(TTreeNode* const* nodes, std::size_t count, st
         // over, each at most once forward and once back.
         std::size_t end = begin + 1;
         int last = nodes[begin]->Index();
-        bool nativeAfter = false;
+        HTREEITEM nativeAfter = nullptr;
         for (;;) {
             const int stop = end < count ? nodes[end]->Index() : siblings;
             int i = last + 1;
             while (i < stop && !native(i)) ++i;
             if (i < stop) {
-                nativeAfter = true;
+                nativeAfter = TTreeNode::Node(parent->CoreChild(i))->FItemId;
                 break;
             }
             if (end == count) break;
             last = stop;
             ++end;
         }
-        if (!nativeAfter) {
-            for (std::size_t k = begin; k < end; ++k) make(nodes[k], TVI_LAST);
-        } else {
+        std::size_t first = begin;
+        HTREEITEM after = TVI_LAST;
+        if (nativeAfter) {
             int i = nodes[begin]->Index() - 1;
             while (i >= 0 && !native(i)) --i;
-            std::size_t first = begin;
-            if (i < 0) make(nodes[first++], TVI_FIRST);
-            const HTREEITEM after = i < 0 ? nodes[begin]->FItemId : TTreeNode::Node(parent->CoreChild(i))->FItemId;
+            if (i >= 0) {
+                after = TTreeNode::Node(parent->CoreChild(i))->FItemId;
+            } else if (reinterpret_cast<HTREEITEM>(Native(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)) == nativeAfter) {
+                make(nodes[first++], TVI_FIRST);
+                after = nodes[begin]->FItemId;
+            } else {
+                after = TVI_FIRST;
+            }
+        }
+        if (after == TVI_LAST) {
+            for (std::size_t k = begin; k < end; ++k) make(nodes[k], TVI_LAST);
+        } else {
             for (std::size_t k = end; k-- > first;) make(nodes[k], after);
         }
         begin = end;
