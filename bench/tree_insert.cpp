@@ -1,6 +1,7 @@
 // Inserting 100,000 nodes through TTreeNodes inside BeginUpdate / EndUpdate, against the
 // same inserts sent to a bare native tree view with its redrawing off, in the same run.
-// Also walks the finished tree through the node structure.
+// Also walks the finished tree through the node structure, and places nodes inside a
+// bracket in front of siblings that have their native items already, at two sizes.
 //
 // The tree has 1,000 top-level nodes with 99 children each; the top level goes in first,
 // then the children, parent by parent. Both sides get the same texts, made before timing.
@@ -10,6 +11,19 @@
 //   bench tree.insert_nodes_100k <ms> ms
 //   bench tree.insert_vs_native <ratio> x
 //   bench tree.walk_100k <ms> ms          (GetNext over every node, with Index, Level, Count)
+//
+// In front of a sibling with its item: a tree holding the top-level nodes A and X and a
+// parent P with the children C0 and C1 (all with their items), then inside one bracket n
+// new nodes, each
+//   insert_before   Insert(X): between A and X
+//   add_first       AddFirst(A): before A
+//   mixed           in turn Insert(C1), AddChildFirst(P), AddChild(P), Insert(X)
+// for n = 10,000 and 40,000, timed from BeginUpdate to the end of EndUpdate. The per-node
+// ratio (the 40,000 run's time per node over the 10,000 run's) stays near 1 when placing
+// is linear; quadratic placing makes it near 4.
+//   bench tree.<name>_10k <ms> ms
+//   bench tree.<name>_40k <ms> ms
+//   bench tree.<name>_per_node_40k_vs_10k <ratio> x
 #include "host/ComCtrls.h"
 #include "host/Forms.h"
 
@@ -113,6 +127,71 @@ double NodesRun(TForm* form, const Texts& t, double* walkMs) {
     return t1 - t0;
 }
 
+enum class Placing { InsertBefore, AddFirst, Mixed };
+
+double PlaceRun(TForm* form, Placing how, int n) {
+    auto* tree = new TCustomTreeView(form);
+    tree->SetParent(form);
+    tree->SetBounds(8, 8, 280, 400);
+    tree->HandleNeeded();
+    TTreeNodes* items = tree->Items();
+    TTreeNode* a = items->AddChild(nullptr, L"A");
+    TTreeNode* x = items->AddChild(nullptr, L"X");
+    TTreeNode* p = items->AddChild(nullptr, L"P");
+    items->AddChild(p, L"C0");
+    TTreeNode* c1 = items->AddChild(p, L"C1");
+    p->Expand(false);
+    Pump();
+    std::vector<String> texts;
+    texts.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) texts.push_back(L"New node " + IntToStr(i));
+    const double t0 = NowMs();
+    items->BeginUpdate();
+    for (int i = 0; i < n; ++i) {
+        const String& s = texts[static_cast<std::size_t>(i)];
+        switch (how) {
+        case Placing::InsertBefore:
+            items->Insert(x, s);
+            break;
+        case Placing::AddFirst:
+            items->AddFirst(a, s);
+            break;
+        case Placing::Mixed:
+            switch (i % 4) {
+            case 0: items->Insert(c1, s); break;
+            case 1: items->AddChildFirst(p, s); break;
+            case 2: items->AddChild(p, s); break;
+            default: items->Insert(x, s); break;
+            }
+            break;
+        }
+    }
+    items->EndUpdate();
+    const double t1 = NowMs();
+    const auto native = SendMessageW(tree->Handle(), TVM_GETCOUNT, 0, 0);
+    if (items->Count() != n + 5 || native != n + 5)
+        std::printf("error: %d nodes and %d items instead of %d\n", items->Count(), static_cast<int>(native), n + 5);
+    delete tree;
+    Pump();
+    return t1 - t0;
+}
+
+void PlaceFigures(TForm* form, Placing how, const char* name) {
+    constexpr int kSmall = 10000;
+    constexpr int kLarge = 40000;
+    std::vector<double> small, large;
+    for (int r = 0; r < 5; ++r) {
+        small.push_back(PlaceRun(form, how, kSmall));
+        large.push_back(PlaceRun(form, how, kLarge));
+    }
+    const double s = Median(small);
+    const double l = Median(large);
+    std::printf("bench tree.%s_10k %.1f ms\n", name, s);
+    std::printf("bench tree.%s_40k %.1f ms\n", name, l);
+    std::printf("bench tree.%s_per_node_40k_vs_10k %.2f x\n", name, (l / kLarge) / (s / kSmall));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
@@ -137,6 +216,10 @@ int main() {
     std::printf("bench tree.insert_vs_native %.2f x\n", o / n);
     std::printf("bench tree.walk_100k %.2f ms\n", Median(walk));
     std::fflush(stdout);
+
+    PlaceFigures(form, Placing::InsertBefore, "insert_before");
+    PlaceFigures(form, Placing::AddFirst, "add_first");
+    PlaceFigures(form, Placing::Mixed, "mixed");
     delete form;
     return 0;
 }

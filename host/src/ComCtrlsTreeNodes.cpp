@@ -298,9 +298,9 @@ void TTreeNodes::ForgetWaiting() noexcept {
 
 // The waiting nodes get their items level by level from the tops of the waiting
 // subtrees (whose parents have items already): every parent before its children, the
-// children of a parent in order, each appended (TVI_LAST) wherever no sibling after it
-// has an item yet. That is the order the native control handles in linear time: its
-// parents lie early among its items, and it checks no sibling handle.
+// children of a parent in order (MakeSiblingItems). That is the order the native control
+// handles in linear time: its parents lie early among its items, and it checks no
+// sibling handle made late.
 void TTreeNodes::MakeWaitingItems() {
     if (FMakingItems) return;
     std::vector<TTreeNode*> waiting;
@@ -330,22 +330,84 @@ void TTreeNodes::MakeWaitingItems() {
     MakeItems(std::move(level));
 }
 
-// Items for the nodes of level (siblings in order) and their subtrees, level by level. In
-// a huge tree the subtree of a collapsed parent stops at the parent, which keeps a button.
+// Items for the nodes of level (each parent's children side by side, in order) and their
+// subtrees, level by level.
 void TTreeNodes::MakeItems(std::vector<TTreeNode*> level) {
-    const bool huge = FCount > kOpenedOnly;
-    TreeNodeCore* tailParent = nullptr;
-    int tailFrom = 0;
     std::vector<TTreeNode*> next;
     while (!level.empty()) {
         next.clear();
-        for (TTreeNode* n : level) {
-            const bool closed = huge && n->CoreHasChildren() && !n->FExpanded;
-            InsertItem(n, PlaceAmongNative(n, tailParent, tailFrom), closed);
-            if (closed) continue;
-            for (int i = 0; i < n->CoreCount(); ++i) next.push_back(TTreeNode::Node(n->CoreChild(i)));
+        for (std::size_t from = 0; from < level.size();) {
+            std::size_t to = from + 1;
+            while (to < level.size() && level[to]->CoreParent() == level[from]->CoreParent()) ++to;
+            MakeSiblingItems(level.data() + from, to - from, next);
+            from = to;
         }
         level.swap(next);
+    }
+}
+
+// Items for siblings without any (in order), a run at a time: a run is siblings with no
+// native item between them. A run that no native sibling follows is appended in order
+// (TVI_LAST). A run in front of a native sibling goes in from its last node back, each
+// right after the native sibling before the run, or first (TVI_FIRST) at the front of its
+// parent. So nothing walks the sibling chain per node, and the inserts of a run name no
+// item or the same one, made before them: Wine's control finds a handle by a search from
+// its oldest item. It also goes over all the rows shown at every insert in front of a
+// first child that is the top row: there the run's first node goes first and the others
+// after it. Placing n nodes costs O(n) however they lie. The children of the new items
+// follow in next; in a huge tree a collapsed parent keeps a button instead.
+void TTreeNodes::MakeSiblingItems(TTreeNode* const* nodes, std::size_t count, std::vector<TTreeNode*>& next) {
+    const bool huge = FCount > kOpenedOnly;
+    TreeNodeCore* parent = nodes[0]->CoreParent();
+    const int siblings = parent->CoreCount();
+    auto native = [parent](int i) { return TTreeNode::Node(parent->CoreChild(i))->FItemId != nullptr; };
+    auto make = [this, huge](TTreeNode* n, HTREEITEM after) {
+        InsertItem(n, after, huge && n->CoreHasChildren() && !n->FExpanded);
+    };
+    for (std::size_t begin = 0; begin < count;) {
+        // The run grows while no sibling between its last node and the next one has an
+        // item. Siblings without items that are not being made (being deleted) are passed
+        // over, each at most once forward and once back.
+        std::size_t end = begin + 1;
+        int last = nodes[begin]->Index();
+        HTREEITEM nativeAfter = nullptr;
+        for (;;) {
+            const int stop = end < count ? nodes[end]->Index() : siblings;
+            int i = last + 1;
+            while (i < stop && !native(i)) ++i;
+            if (i < stop) {
+                nativeAfter = TTreeNode::Node(parent->CoreChild(i))->FItemId;
+                break;
+            }
+            if (end == count) break;
+            last = stop;
+            ++end;
+        }
+        std::size_t first = begin;
+        HTREEITEM after = TVI_LAST;
+        if (nativeAfter) {
+            int i = nodes[begin]->Index() - 1;
+            while (i >= 0 && !native(i)) --i;
+            if (i >= 0) {
+                after = TTreeNode::Node(parent->CoreChild(i))->FItemId;
+            } else if (reinterpret_cast<HTREEITEM>(Native(TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0)) == nativeAfter) {
+                make(nodes[first++], TVI_FIRST);
+                after = nodes[begin]->FItemId;
+            } else {
+                after = TVI_FIRST;
+            }
+        }
+        if (after == TVI_LAST) {
+            for (std::size_t k = begin; k < end; ++k) make(nodes[k], TVI_LAST);
+        } else {
+            for (std::size_t k = end; k-- > first;) make(nodes[k], after);
+        }
+        begin = end;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        TTreeNode* n = nodes[k];
+        if (n->FClosed) continue;
+        for (int i = 0; i < n->CoreCount(); ++i) next.push_back(TTreeNode::Node(n->CoreChild(i)));
     }
 }
 
@@ -402,22 +464,6 @@ void TTreeNodes::SetButton(TTreeNode* node, bool on) {
     item.hItem = node->FItemId;
     item.cChildren = on ? 1 : 0;
     Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-}
-
-// Where a waiting node goes among its parent's native children: last, when no sibling
-// after it has an item (remembered for the rest of the run: tailParent's children from
-// tailFrom on), else after its previous sibling, which has its item by then.
-HTREEITEM TTreeNodes::PlaceAmongNative(TTreeNode* node, TreeNodeCore*& tailParent, int& tailFrom) const {
-    TreeNodeCore* parent = node->CoreParent();
-    const int index = node->Index();
-    if (parent == tailParent && index >= tailFrom) return TVI_LAST;
-    for (int i = index + 1; i < parent->CoreCount(); ++i)
-        if (TTreeNode::Node(parent->CoreChild(i))->FItemId) {
-            return index == 0 ? TVI_FIRST : TTreeNode::Node(parent->CoreChild(index - 1))->FItemId;
-        }
-    tailParent = parent;
-    tailFrom = index;
-    return TVI_LAST;
 }
 
 void TTreeNodes::CollapseWaiting() noexcept {

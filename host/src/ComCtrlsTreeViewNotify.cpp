@@ -45,16 +45,27 @@ void TCustomTreeView::CNNotify(TMessage& Message) {
     case TVN_ITEMEXPANDINGA: {
         const NMTREEVIEWW* nm = TreeNotify(hdr);
         TTreeNode* node = FTreeNodes->GetNode(nm->itemNew.hItem);
-        // Children still without their items get them now, for the native control to show.
-        if (node && node->FClosed) FTreeNodes->Open(node);
-        if (!node || FRestoring || FManualNotify) break;
+        if (!node) break;
         const UINT action = nm->action & kTveActionMask;
-        bool allow = true;
-        if (action == TVE_EXPAND)
-            allow = CanExpand(node);
-        else if (action == TVE_COLLAPSE)
-            allow = CanCollapse(node);
-        Message.Result = allow ? 0 : 1;
+        if (!FRestoring && !FManualNotify) {
+            // The handler may delete the node (it stays in memory until the message
+            // ends) or the control.
+            TComponentWatch watch(this);
+            bool allow = true;
+            if (action == TVE_EXPAND)
+                allow = CanExpand(node);
+            else if (action == TVE_COLLAPSE)
+                allow = CanCollapse(node);
+            Message.Result = allow ? 0 : 1;
+            if (watch.Gone()) {
+                Message.Result = 1;  // nothing to expand into any more
+                return;
+            }
+            if (!allow) break;
+        }
+        // Children still without their items get them now, for the native control to
+        // show; a refused expansion leaves them without.
+        if (node->FClosed && !node->FDeleting && action != TVE_COLLAPSE) FTreeNodes->Open(node);
         break;
     }
     case TVN_ITEMEXPANDEDW:

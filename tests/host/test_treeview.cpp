@@ -15,6 +15,7 @@
 #include <functional>
 #include <utility>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -712,6 +713,116 @@ TEST_F(TreeViewTest, NativeAnswersInsideAnUpdateBracketAreRight) {
         Items()->EndUpdate();
         EXPECT_EQ(Shape(__LINE__), c.Shape);
         EXPECT_EQ(SendMessageW(Hwnd(), TVM_GETCOUNT, 0, 0), Items()->Count());
+    }
+}
+
+// The rows the native control shows, top to bottom (TVGN_NEXTVISIBLE), as nodes.
+static std::vector<TTreeNode*> NativeRows(TCustomTreeView* tree) {
+    std::vector<TTreeNode*> rows;
+    HWND h = tree->Handle();
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageW(h, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    for (; item; item = reinterpret_cast<HTREEITEM>(
+                     SendMessageW(h, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item))))
+        rows.push_back(tree->Items()->GetNode(item));
+    return rows;
+}
+
+static std::vector<TTreeNode*> DepthFirst(TTreeNodes* items) {
+    std::vector<TTreeNode*> nodes;
+    for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) nodes.push_back(n);
+    return nodes;
+}
+
+// Nodes added inside a bracket in front of siblings that have their items already get
+// theirs at the bracket's end, a run of siblings at a time: the window's order, sibling by
+// sibling and row by row, is the nodes' order, wherever the runs lie (first, between, last,
+// in front of other new nodes, below new parents), also when a node between them is being
+// deleted as the items are made.
+TEST_F(TreeViewTest, NodesAddedInABracketInFrontOfNativeSiblingsKeepTheirOrder) {
+    struct Case {
+        const char* Name;
+        std::function<void(Sample&)> Act;  // inside the bracket; every node of s has its item
+        const wchar_t* Shape;
+    };
+    const Case cases[] = {
+        {"before the first, between and after, at the top",
+         [this](Sample& s) {
+             Items()->AddFirst(s.B, L"0a");
+             Items()->AddFirst(s.B, L"0b");
+             Items()->Insert(s.B, L"AB1");
+             Items()->Insert(s.B, L"AB2");
+             Items()->Insert(s.C, L"BC");
+             Items()->Add(s.C, L"D");
+             Items()->Add(s.C, L"E");
+         },
+         L"0b 0a A(A1(A11) A2) AB1 AB2 B BC C D E"},
+        {"at several levels, in front of new nodes, below new parents",
+         [this](Sample& s) {
+             Items()->AddChildFirst(s.A, L"A0");
+             Items()->Insert(s.A2, L"A15");
+             Items()->AddChild(s.A, L"A3");
+             Items()->AddChildFirst(s.A1, L"A10");
+             Items()->AddChild(s.A11, L"A111");
+             TTreeNode* x = Items()->Insert(s.B, L"X");
+             Items()->AddChild(x, L"X2");
+             Items()->AddChildFirst(x, L"X1");
+             Items()->Insert(x, L"W");
+             Items()->AddFirst(s.A, L"0");
+             Items()->Insert(Items()->GetFirstNode(), L"00");
+             Items()->AddChildFirst(s.C, L"C1");
+         },
+         L"00 0 A(A0 A1(A10 A11(A111)) A15 A2 A3) W X(X1 X2) B C(C1)"},
+        {"a node between new ones deleted while the items are made",
+         [this](Sample& s) {
+             Items()->Insert(s.B, L"1");
+             TTreeNode* gone = Items()->Insert(s.B, L"2");
+             Items()->Insert(s.B, L"3");
+             Items()->AddFirst(s.A, L"0");
+             TTreeNode* first = Items()->GetFirstNode();
+             Tree->OnDeletion = [first](TObject*, TTreeNode*) { ASSERT_NE(first->ItemId(), nullptr); };
+             gone->Delete();
+             Tree->OnDeletion = nullptr;
+             Items()->Insert(s.B, L"4");
+         },
+         L"0 A(A1(A11) A2) 1 3 4 B C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Items()->Clear();
+        Sample s(Items());
+        s.A->Expand(true);
+        Items()->BeginUpdate();
+        c.Act(s);
+        Items()->EndUpdate();
+        EXPECT_EQ(Shape(__LINE__), c.Shape);
+        Tree->FullExpand();
+        EXPECT_EQ(NativeRows(Tree), DepthFirst(Items()));
+    }
+
+    // Mixed adding of every kind at random places, bracket after bracket, each one in
+    // front of nodes with items made by the brackets before.
+    Items()->Clear();
+    std::mt19937 random(22);
+    std::vector<TTreeNode*> nodes{Items()->Add(nullptr, L"root")};
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Items()->BeginUpdate();
+        for (int i = 0; i < 150; ++i) {
+            TTreeNode* at = nodes[random() % nodes.size()];
+            const String text = IntToStr(round) + L"." + IntToStr(i);
+            switch (random() % 5) {
+            case 0: nodes.push_back(Items()->Add(at, text)); break;
+            case 1: nodes.push_back(Items()->AddFirst(at, text)); break;
+            case 2: nodes.push_back(Items()->Insert(at, text)); break;
+            case 3: nodes.push_back(Items()->AddChild(at, text)); break;
+            default: nodes.push_back(Items()->AddChildFirst(at, text)); break;
+            }
+        }
+        Items()->EndUpdate();
+        Shape(__LINE__);
+        Tree->FullExpand();
+        ASSERT_EQ(NativeRows(Tree), DepthFirst(Items()));
+        if (round % 2) Tree->FullCollapse();
     }
 }
 

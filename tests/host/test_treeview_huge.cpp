@@ -247,3 +247,135 @@ TEST_F(HugeTreeTest, FullExpandShowsEveryRowWhateverTheHandlersDo) {
     EXPECT_TRUE(last->IsVisible());
     EXPECT_FALSE(IsRectEmpty(last->DisplayRect(false)));
 }
+
+// Nodes added inside a bracket in front of nodes with items take their places among them;
+// a new collapsed parent's children wait for its first expansion.
+TEST_F(HugeTreeTest, NodesAddedInABracketInFrontOfNativeSiblingsKeepTheirOrder) {
+    TTreeNodes* items = Tree->Items();
+    TTreeNode* open = Top(2);
+    TTreeNode* closed = Top(3);
+    open->Expand(false);
+    items->BeginUpdate();
+    items->AddFirst(Top(0), L"first");
+    TTreeNode* middle = items->Insert(Top(500), L"middle");
+    for (int i = 0; i < 3; ++i) items->AddChildFirst(middle, L"M" + IntToStr(2 - i));
+    items->Insert(Top(500), L"after middle");
+    items->AddChildFirst(open, L"open first");
+    items->Insert(open->Item(60), L"open 60");
+    items->AddChild(open, L"open last");
+    items->AddChildFirst(closed, L"closed first");
+    items->EndUpdate();
+
+    std::vector<String> tops, nativeTops;
+    for (int i = 0; i < items->TopCount(); ++i) tops.push_back(Top(i)->Text());
+    for (auto h = reinterpret_cast<HTREEITEM>(::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0)); h;
+         h = reinterpret_cast<HTREEITEM>(
+             ::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h))))
+        nativeTops.push_back(items->GetNode(h)->Text());
+    EXPECT_EQ(nativeTops, tops);
+    EXPECT_EQ(Top(0)->Text(), L"first");
+    EXPECT_EQ(NativeChildren(open), Children(open));
+    EXPECT_EQ(open->Item(60)->Text(), L"open 60");
+    EXPECT_EQ(NativeCount(), kParents + 3 + kChildren + 3) << "the collapsed parents' children wait";
+    EXPECT_TRUE(NativeButton(middle));
+    middle->Expand(false);
+    EXPECT_EQ(NativeChildren(middle), (std::vector<String>{L"M0", L"M1", L"M2"}));
+    closed->Expand(false);
+    EXPECT_EQ(closed->getFirstChild()->Text(), L"closed first");
+    EXPECT_EQ(NativeChildren(closed), Children(closed));
+}
+
+// An expansion that OnExpanding refuses leaves the children of a parent whose children
+// have no items yet without them, however it was asked for (the user's button, '+' or
+// Right, the program's Expand), and also leaves the nodes waiting for an update bracket
+// waiting. One that goes ahead makes them and shows the children in order.
+TEST_F(HugeTreeTest, ARefusedExpansionMakesNoItems) {
+    enum class Way { Button, PlusKey, RightKey, Expand, ExpandAll };
+    struct Case {
+        const char* Name;
+        Way How;
+        bool Bracket;  // inside an update bracket, with a new top-level node and child
+    };
+    const Case cases[] = {
+        {"the button", Way::Button, false},
+        {"the '+' key", Way::PlusKey, false},
+        {"the right arrow", Way::RightKey, false},
+        {"Expand", Way::Expand, false},
+        {"Expand of the subtree", Way::ExpandAll, false},
+        {"the button inside a bracket", Way::Button, true},
+        {"the right arrow inside a bracket", Way::RightKey, true},
+        {"Expand inside a bracket", Way::Expand, true},
+    };
+    TTreeNodes* items = Tree->Items();
+    HWND h = Tree->Handle();
+    int next = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTreeNode* p = Top(next++);  // collapsed, its children without items
+        const HTREEITEM item = p->ItemId();
+        Tree->SetSelected(p);
+        // The button: the point of the row that the native control takes for it.
+        const TRect row = p->DisplayRect(false);
+        const int y = (row.Top + row.Bottom) / 2;
+        int buttonX = -1;
+        for (int x = row.Left; x < row.Right && buttonX < 0; ++x) {
+            TVHITTESTINFO hit{};
+            hit.pt = POINT{x, y};
+            ::SendMessageW(h, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+            if (hit.hItem == item && (hit.flags & TVHT_ONITEMBUTTON)) buttonX = x;
+        }
+        ASSERT_GE(buttonX, 0);
+        auto expand = [&] {
+            switch (c.How) {
+            case Way::Button:
+                vtest::Click(Tree, buttonX, y);
+                break;
+            case Way::PlusKey:
+                vtest::PressKey(VK_ADD, h);
+                break;
+            case Way::RightKey:
+                vtest::PressKey(VK_RIGHT, h);
+                break;
+            case Way::Expand:
+                p->Expand(false);
+                break;
+            case Way::ExpandAll:
+                p->Expand(true);
+                break;
+            }
+        };
+        auto nativeChild = [&] {
+            return ::SendMessageW(h, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item));
+        };
+        const LRESULT before = NativeCount();
+        if (c.Bracket) {
+            items->BeginUpdate();
+            items->AddChild(p, L"new child");
+            items->Add(nullptr, L"new top");
+        }
+        bool allow = false;
+        int asked = 0;
+        Tree->OnExpanding = [&](TObject*, TTreeNode* n, bool& a) {
+            if (n != p) return;
+            ++asked;
+            a = allow;
+        };
+        expand();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(NativeCount(), before) << "no item made";
+        EXPECT_EQ(nativeChild(), 0);
+        EXPECT_FALSE(p->Expanded());
+
+        allow = true;
+        expand();
+        EXPECT_EQ(asked, 2);
+        EXPECT_TRUE(p->Expanded());
+        EXPECT_EQ(NativeChildren(p), Children(p));
+        EXPECT_EQ(p->GetNextVisible(), p->getFirstChild());
+        if (c.Bracket) items->EndUpdate();
+        Tree->OnExpanding = nullptr;
+        EXPECT_EQ(NativeChildren(p), Children(p));
+        EXPECT_EQ(NativeCount(), before + p->Count() + (c.Bracket ? 1 : 0));
+        p->Collapse(false);  // the rows of the next parents where they were
+    }
+}

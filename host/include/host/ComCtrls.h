@@ -396,6 +396,7 @@ private:
     // control's cost of deleting (and of the memory) grows with its items.
     static constexpr int kOpenedOnly = 100000;
     void MakeItems(std::vector<TTreeNode*> level);
+    void MakeSiblingItems(TTreeNode* const* nodes, std::size_t count, std::vector<TTreeNode*>& next);
     void Open(TTreeNode* node);
     void OpenPath(const TTreeNode* node);
     void SetButton(TTreeNode* node, bool on);
@@ -425,7 +426,6 @@ private:
     // its redrawing is off).
     void Layout() const;
     void ForgetWaiting() noexcept;
-    HTREEITEM PlaceAmongNative(TTreeNode* node, TreeNodeCore*& tailParent, int& tailFrom) const;
     void ChildAdded(TTreeNode* parent);
     void ChildRemoved(TTreeNode* parent, bool tellWindow);
     void SortChildren(TreeNodeCore* parent, const std::function<int(TTreeNode*, TTreeNode*)>& compare,
