@@ -67,17 +67,7 @@ struct Scene {
         Mouse(WM_LBUTTONUP, p, 0);
     }
     // The middle of a row's expand button, as the native control finds it.
-    POINT Button(TTreeNode* n) const {
-        const POINT row = On(n);
-        for (int x = 0; x < row.x; ++x) {
-            TVHITTESTINFO hit{};
-            hit.pt = POINT{x, row.y};
-            ::SendMessageW(Window, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-            if (hit.flags & TVHT_ONITEMBUTTON) return POINT{x + 2, row.y};
-        }
-        ADD_FAILURE() << "no button on the row";
-        return row;
-    }
+    POINT Button(TTreeNode* n) const { return vtest::TreeButtonOnRow(Window, On(n)); }
     void Key(UINT vk) const {
         ::SendMessageW(Window, WM_KEYDOWN, vk, vtest::KeyLParam(vk, false));
         ::SendMessageW(Window, WM_KEYUP, vk, vtest::KeyLParam(vk, true));

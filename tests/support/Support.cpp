@@ -2,6 +2,8 @@
 
 #include "Support.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -183,6 +185,26 @@ void MouseUp(host::TWinControl* control, host::TMouseButton button, int x, int y
 void Click(host::TWinControl* control, int x, int y) {
     MouseDown(control, host::mbLeft, x, y);
     MouseUp(control, host::mbLeft, x, y);
+}
+
+void ClickTree(HWND tree, int x, int y) {
+    POINT p{x, y};
+    ::ClientToScreen(tree, &p);
+    ::SetCursorPos(p.x, p.y);
+    ::PostMessageW(tree, WM_LBUTTONUP, 0, PointLParam(x, y));
+    ::SendMessageW(tree, WM_LBUTTONDOWN, MK_LBUTTON, PointLParam(x, y));
+    PumpMessages();
+}
+
+POINT TreeButtonOnRow(HWND tree, POINT row) {
+    for (int x = 0; x < row.x; ++x) {
+        TVHITTESTINFO hit{};
+        hit.pt = POINT{x, row.y};
+        ::SendMessageW(tree, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+        if (hit.flags & TVHT_ONITEMBUTTON) return POINT{x + 2, row.y};
+    }
+    ADD_FAILURE() << "no button on the row";
+    return row;
 }
 
 void DoubleClick(host::TWinControl* control, int x, int y) {

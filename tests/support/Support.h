@@ -61,6 +61,13 @@ void MouseMove(host::TWinControl* control, int x, int y, WPARAM keys = 0);
 void MouseDown(host::TWinControl* control, host::TMouseButton button, int x, int y, WPARAM keys = 0);
 void MouseUp(host::TWinControl* control, host::TMouseButton button, int x, int y, WPARAM keys = 0);
 void Click(host::TWinControl* control, int x, int y);
+// A left click at client (x, y) of a native tree view's window: the tree view follows a
+// press with a loop of its own until the release, so the release is queued first; the
+// cursor is moved there and the queue pumped.
+void ClickTree(HWND tree, int x, int y);
+// The middle of a row's expand button (row: a client point on the row), as the native
+// tree view finds it by hit-testing; the row's point and a failure when it has none.
+POINT TreeButtonOnRow(HWND tree, POINT row);
 void DoubleClick(host::TWinControl* control, int x, int y);
 // Moves the cursor to a screen point far from every test window.
 void MoveCursorAway();

@@ -103,17 +103,7 @@ struct Scene {
         Mouse(WM_LBUTTONUP, p, 0);
     }
     // The middle of a row's expand button, as the native control finds it.
-    POINT Button(const wchar_t* name) const {
-        const POINT row = On(name);
-        for (int x = 0; x < row.x; ++x) {
-            TVHITTESTINFO hit{};
-            hit.pt = POINT{x, row.y};
-            ::SendMessageW(Window, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-            if (hit.flags & TVHT_ONITEMBUTTON) return POINT{x + 2, row.y};
-        }
-        ADD_FAILURE() << "no button on the row";
-        return row;
-    }
+    POINT Button(const wchar_t* name) const { return vtest::TreeButtonOnRow(Window, On(name)); }
     // The row selected and the focus in the control, for a key.
     void Focus(const wchar_t* name) const {
         View->SetSelected(N(name));

@@ -226,16 +226,7 @@ public:
 
     // ---- real input ----
 
-    void ClickAt(int x, int y) {
-        const HWND h = view->Handle();
-        POINT p{x, y};
-        ::ClientToScreen(h, &p);
-        ::SetCursorPos(p.x, p.y);
-        // The native tree view follows a press with a loop of its own until the release.
-        ::PostMessageW(h, WM_LBUTTONUP, 0, vtest::PointLParam(x, y));
-        ::SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, vtest::PointLParam(x, y));
-        vtest::PumpMessages();
-    }
+    void ClickAt(int x, int y) { vtest::ClickTree(view->Handle(), x, y); }
     // x in the row's band; false when the row shows nowhere.
     bool ClickRow(int row, int x) {
         TTreeNode* n = nodes[static_cast<std::size_t>(row)];
@@ -614,61 +605,61 @@ TEST_F(EditPromise, Model) {
     }
 }
 
+// A form of its own with one row whose stored value is "old", and "new" typed over it in
+// the open editor; the commits it saw go to Seen.
+struct EditingForm {
+    host::TForm* Form = new host::TForm(nullptr);
+    TVarnelView* View = new TVarnelView(Form);
+    std::vector<std::string> Seen;
+
+    ::testing::AssertionResult Open() {
+        Form->SetBoundsRect(host::Bounds(120, 120, 300, 260));
+        View->SetParent(Form);
+        View->SetBounds(5, 5, 280, 200);
+        TTreeNode* n = View->Items()->Add(nullptr, L"N");
+        View->OnGetNodeData = [](TTreeNode*, String& d, bool&, int&) { d = L"old"; };
+        View->OnValidateNodeData = [this](TTreeNode*, const String& d) { Seen.push_back(vtest::Utf8(d)); };
+        if (!vtest::ShowAndActivate(Form)) return ::testing::AssertionFailure() << "the form could not be activated";
+        View->SetSelected(n);
+        View->SetFocus();
+        vtest::PressKey(VK_F2);
+        vtest::TypeText(L"new");
+        return ::testing::AssertionSuccess();
+    }
+};
+
 // The form closed commits what is pending, as the focus leaving does, whatever the form
 // does when it closes; the control deleted from code discards it, with no call-out.
 TEST_F(EditPromise, ClosingTheFormAndDeletingTheControl) {
+    using Lines = std::vector<std::string>;
     struct Case {
         const char* What;
         host::TCloseAction Action;
     } cases[] = {{"hidden", host::caHide}, {"freed", host::caFree}, {"minimized", host::caMinimize}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        auto* form = new host::TForm(nullptr);
-        form->SetBoundsRect(host::Bounds(120, 120, 300, 260));
-        form->OnClose = [&c](host::TObject*, host::TCloseAction& action) { action = c.Action; };
-        std::vector<std::string> seen;
-        auto* v = new TVarnelView(form);
-        v->SetParent(form);
-        v->SetBounds(5, 5, 280, 200);
-        TTreeNode* n = v->Items()->Add(nullptr, L"N");
-        v->OnGetNodeData = [](TTreeNode*, String& d, bool&, int&) { d = L"old"; };
-        v->OnValidateNodeData = [&seen](TTreeNode*, const String& d) { seen.push_back(vtest::Utf8(d)); };
-        ASSERT_TRUE(vtest::ShowAndActivate(form));
-        v->SetSelected(n);
-        v->SetFocus();
-        vtest::PressKey(VK_F2);
-        vtest::TypeText(L"new");
-        host::TComponentWatch watch(form);
-        form->Close();
-        EXPECT_EQ(seen, std::vector<std::string>{"new"});
+        EditingForm f;
+        f.Form->OnClose = [&c](host::TObject*, host::TCloseAction& action) { action = c.Action; };
+        ASSERT_TRUE(f.Open());
+        host::TComponentWatch watch(f.Form);
+        f.Form->Close();
+        EXPECT_EQ(f.Seen, Lines{"new"});
         vtest::PumpUntil([&] { return watch.Gone(); }, c.Action == host::caFree ? 2000 : 0);
         EXPECT_EQ(watch.Gone(), c.Action == host::caFree);
-        if (!watch.Gone()) delete form;
+        if (!watch.Gone()) delete f.Form;
         vtest::PumpMessages();
-        EXPECT_EQ(seen, std::vector<std::string>{"new"}) << "once";
+        EXPECT_EQ(f.Seen, Lines{"new"}) << "once";
     }
 
     // Deleting: the control alone, or the form holding it.
     for (bool wholeForm : {false, true}) {
         SCOPED_TRACE(wholeForm ? "the form deleted" : "the control deleted");
-        auto* form = new host::TForm(nullptr);
-        form->SetBoundsRect(host::Bounds(120, 120, 300, 260));
-        std::vector<std::string> seen;
-        auto* v = new TVarnelView(form);
-        v->SetParent(form);
-        v->SetBounds(5, 5, 280, 200);
-        TTreeNode* n = v->Items()->Add(nullptr, L"N");
-        v->OnGetNodeData = [](TTreeNode*, String& d, bool&, int&) { d = L"old"; };
-        v->OnValidateNodeData = [&seen](TTreeNode*, const String& d) { seen.push_back(vtest::Utf8(d)); };
-        ASSERT_TRUE(vtest::ShowAndActivate(form));
-        v->SetSelected(n);
-        v->SetFocus();
-        vtest::PressKey(VK_F2);
-        vtest::TypeText(L"new");
-        if (!wholeForm) delete v;
-        delete form;
+        EditingForm f;
+        ASSERT_TRUE(f.Open());
+        if (!wholeForm) delete f.View;
+        delete f.Form;
         vtest::PumpMessages();
-        EXPECT_EQ(seen, std::vector<std::string>{});
+        EXPECT_EQ(f.Seen, Lines{});
     }
 }
 

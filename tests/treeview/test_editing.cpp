@@ -81,17 +81,8 @@ public:
         return "(deleted)";
     }
 
-    // A left click at client (x, y) of the control. The native tree view follows a press
-    // with a loop of its own until the release, so the release is queued first.
-    void ClickAt(int x, int y) {
-        const HWND h = View()->Handle();
-        POINT p{x, y};
-        ::ClientToScreen(h, &p);
-        ::SetCursorPos(p.x, p.y);
-        ::PostMessageW(h, WM_LBUTTONUP, 0, vtest::PointLParam(x, y));
-        ::SendMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, vtest::PointLParam(x, y));
-        vtest::PumpMessages();
-    }
+    // A left click at client (x, y) of the control.
+    void ClickAt(int x, int y) { vtest::ClickTree(View()->Handle(), x, y); }
     void ClickValue(TTreeNode* n) {
         const TRect r = n->DisplayRect(false);
         ClickAt(kSplit + 20, (r.Top + r.Bottom) / 2);
