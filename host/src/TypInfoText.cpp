@@ -21,15 +21,17 @@ EPropertyError::EPropertyError(String property, String text, String reason)
 
 namespace {
 
-// The root a component's references and handlers belong to: its top owner, short of the
-// application that owns the forms.
-TComponent* RootOf(const TPersistent* obj) {
+}  // namespace
+
+TComponent* PropertyRoot(const TPersistent* obj) {
     auto* c = dynamic_cast<TComponent*>(const_cast<TPersistent*>(obj));
     if (!c) return nullptr;
     while (c->Owner() && c->Owner()->Owner()) c = c->Owner();
     if (c->Owner() && c->Owner()->ClassName() != L"TApplication") c = c->Owner();
     return c;
 }
+
+namespace {
 
 // The reader's questions, answered for a value set by hand.
 class TTextContext final : public TReadContext {
@@ -171,7 +173,9 @@ String Parse(const TPropInfo& p, const String& raw, TTextContext& ctx, TValue& o
     case tkComponent: {
         out = TValue::Ident(L"nil");
         if (IsNone(t)) return {};
-        if (!ctx.FindComponent(t)) return L"no component of that name";
+        TComponent* found = ctx.FindComponent(t);
+        if (!found) return L"no component of that name";
+        if (!p.Accepts(found)) return L"a " + found->ClassName() + L" does not fit the property";
         out = TValue::Ident(t);
         return {};
     }
@@ -231,14 +235,14 @@ String TPropInfo::GetText(const TPersistent* obj) const {
 
 String TPropInfo::CheckText(const TPersistent* obj, const String& text) const {
     if (!Writable()) return L"the property is read-only";
-    TTextContext ctx(RootOf(obj));
+    TTextContext ctx(PropertyRoot(obj));
     TValue value;
     return Parse(*this, text, ctx, value);
 }
 
 void TPropInfo::SetText(TPersistent* obj, const String& text) const {
     if (!Writable()) throw EPropertyError(FName, text, L"the property is read-only");
-    TTextContext ctx(RootOf(obj));
+    TTextContext ctx(PropertyRoot(obj));
     TValue value;
     String reason = Parse(*this, text, ctx, value);
     if (!reason.empty()) throw EPropertyError(FName, text, reason);

@@ -118,12 +118,14 @@ TEST(PropertyText, RefusedTextNamesPropertyValueAndReasonAndWritesNothing) {
         {L"Options", L"[optFirst, optFifth]", L"no member named optFifth (members: optFirst, optSecond, optThird, optFourth)"},
         {L"Options", L"[optFirst", L"a set ends with ']'"},
         {L"Link", L"Nobody", L"no component of that name"},
+        {L"Link", L"Form1", L"a TTestForm does not fit the property"},
         {L"OnChange", L"NoSuchHandler", L"no handler of that name"},
         {L"Font", L"Arial", L"the property is read-only"},
         {L"Data", L"00", L"cannot be set as text"},
     };
     RegisterTestClasses();
     TTestForm form;
+    form.SetName(L"Form1");
     auto* thing = new TTestThing(&form);
     thing->SetCount(3);
     const String before = ComponentToText(&form);

@@ -198,6 +198,11 @@ public:
     virtual void ReadProperties(TPersistent* obj, const std::vector<TPropValue>& props) = 0;
 };
 
+// The root a component's references and handlers belong to when its properties are set as
+// text (TPropInfo::SetText): its top owner, short of the application that owns the forms;
+// nullptr for an object that is no component.
+HOST_API TComponent* PropertyRoot(const TPersistent* obj);
+
 // The writer's counterpart: obj's stored properties as the writer would write them.
 HOST_API std::vector<TPropValue> WriteProperties(const TPersistent* obj);
 // The name a reference to c is written with: while a root is written, relative to it
@@ -243,6 +248,8 @@ public:
     virtual void SetValue(TPersistent* obj, const TValue& value, TReadContext& ctx) const = 0;
     // Nested objects: the object whose properties are streamed under this name.
     virtual TPersistent* NestedObject(const TPersistent* obj) const;
+    // References: c is of a class the property can refer to.
+    virtual bool Accepts(const TComponent* c) const;
     // Captures the current value; calling the result puts it back.
     virtual std::function<void()> Save(TPersistent* obj, TReadContext& ctx) const = 0;
 
@@ -496,6 +503,9 @@ public:
                                     {DescribeValue(v), found->ClassName(), Name()}));
         }
         Set(obj, target);
+    }
+    bool Accepts(const TComponent* c) const override {
+        return dynamic_cast<T>(const_cast<TComponent*>(c)) != nullptr;
     }
     std::function<void()> Save(TPersistent* obj, TReadContext&) const override {
         T old = CallGet<C>(FGet, Cast<C>(obj));

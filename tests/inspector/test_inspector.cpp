@@ -1,0 +1,502 @@
+// The inspector over objects with a published property of every kind: the rows the class
+// tables give, the value each shows, the editor style and list of each kind, what a commit
+// writes and what a refused value does; several objects at once; objects that go away;
+// all through real key and mouse messages.
+#include "FormFixture.h"
+#include "inspector/PropertyInspector.h"
+
+#include "inplace/VarnelEdit.h"
+
+#include "host/Graphics.h"
+#include "host/StdCtrls.h"
+#include "host/Streaming.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+
+using namespace varnel;
+using host::String;
+using host::TPersistent;
+
+namespace {
+
+enum TShape : unsigned char { shCircle, shSquare, shTriangle };
+enum TOption : unsigned char { optFirst, optSecond, optThird };
+using TOptions = host::Set<TOption, 8>;
+const host::TEnumInfo ShapeNames{L"shCircle", L"shSquare", L"shTriangle"};
+const host::TEnumInfo OptionNames{L"optFirst", L"optSecond", L"optThird"};
+
+// A component with one published property of every kind.
+class TSample : public host::TComponent {
+public:
+    explicit TSample(TComponent* owner) : TComponent(owner) {}
+    String ClassName() const override { return L"TSample"; }
+    static const host::TClassInfo& StaticClassInfo() {
+        static const host::TClassInfo info = host::TClassBuilder<TSample, TComponent>(L"TSample")
+            .Prop(L"Count", &TSample::Count, &TSample::SetCount).Default(0)
+            .Prop(L"Ratio", &TSample::Ratio, &TSample::SetRatio)
+            .Prop(L"Caption", &TSample::Caption, &TSample::SetCaption)
+            .Prop(L"Shape", &TSample::Shape, &TSample::SetShape, ShapeNames).Default(shCircle)
+            .Prop(L"Flag", &TSample::Flag, &TSample::SetFlag).Default(false)
+            .Prop(L"Options", &TSample::Options, &TSample::SetOptions, OptionNames).Default(TOptions{})
+            .Prop(L"Color", &TSample::Color, &TSample::SetColor, host::ColorIdents()).Default(host::clWindow)
+            .Prop(L"Font", &TSample::Font)
+            .Prop(L"Lines", &TSample::Lines)
+            .Prop(L"Link", &TSample::Link, &TSample::SetLink)
+            .Prop(L"Width", &TSample::Width, &TSample::SetWidth).Default(10)
+            .Event(L"OnChange", &TSample::OnChange)
+            .Build();
+        return info;
+    }
+    const host::TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+
+    int Count() const { return FCount; }
+    void SetCount(int v) { FCount = v; }
+    double Ratio() const { return FRatio; }
+    void SetRatio(double v) { FRatio = v; }
+    String Caption() const { return FCaption; }
+    void SetCaption(const String& v) { FCaption = v; }
+    TShape Shape() const { return FShape; }
+    void SetShape(TShape v) { FShape = v; }
+    bool Flag() const { return FFlag; }
+    void SetFlag(bool v) { FFlag = v; }
+    TOptions Options() const { return FOptions; }
+    void SetOptions(TOptions v) { FOptions = v; }
+    host::TColor Color() const { return FColor; }
+    void SetColor(host::TColor v) { FColor = v; }
+    host::TFont* Font() const { return FFont.get(); }
+    host::TStrings* Lines() const { return FLines.get(); }
+    TSample* Link() const { return FLink; }
+    void SetLink(TSample* v) {
+        FLink = v;
+        if (v) v->FreeNotification(this);
+    }
+    int Width() const { return FWidth; }
+    void SetWidth(int v) {
+        if (v < 0) throw host::EInvalidOperation(L"a width is never negative");
+        FWidth = v;
+    }
+    host::TNotifyEvent OnChange;
+
+protected:
+    void Notification(TComponent* c, host::TOperation op) override {
+        TComponent::Notification(c, op);
+        if (op == host::opRemove && c == FLink) FLink = nullptr;
+    }
+
+private:
+    int FCount = 0;
+    double FRatio = 0.5;
+    String FCaption = L"first";
+    TShape FShape = shCircle;
+    bool FFlag = false;
+    TOptions FOptions;
+    host::TColor FColor = host::clWindow;
+    std::unique_ptr<host::TFont> FFont = std::make_unique<host::TFont>();
+    std::unique_ptr<host::TStringList> FLines = std::make_unique<host::TStringList>();
+    TSample* FLink = nullptr;
+    int FWidth = 10;
+};
+
+// Another class that shares some properties (Caption, Count) with TSample.
+class TOther : public host::TComponent {
+public:
+    using TComponent::TComponent;
+    String ClassName() const override { return L"TOther"; }
+    static const host::TClassInfo& StaticClassInfo() {
+        static const host::TClassInfo info = host::TClassBuilder<TOther, TComponent>(L"TOther")
+            .Prop(L"Caption", &TOther::Caption, &TOther::SetCaption)
+            .Prop(L"Count", &TOther::Count, &TOther::SetCount)
+            .Prop(L"Shape", &TOther::Count, &TOther::SetCount)  // same name, another kind
+            .Build();
+        return info;
+    }
+    const host::TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+    String Caption() const { return FCaption; }
+    void SetCaption(const String& v) { FCaption = v; }
+    int Count() const { return FCount; }
+    void SetCount(int v) { FCount = v; }
+
+private:
+    String FCaption = L"other";
+    int FCount = 0;
+};
+
+// The root the samples belong to, with a handler their events show.
+class TSampleRoot : public host::TComponent {
+public:
+    TSampleRoot() : TComponent(nullptr) {}
+    String ClassName() const override { return L"TSampleRoot"; }
+    static const host::TClassInfo& StaticClassInfo() {
+        static const host::TClassInfo info = host::TClassBuilder<TSampleRoot, TComponent>(L"TSampleRoot")
+            .Method(L"SampleChange", &TSampleRoot::SampleChange)
+            .Build();
+        return info;
+    }
+    const host::TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+    void SampleChange(host::TObject*) {}
+};
+
+// An inspector whose dialogs answer from the test.
+class TTestInspector : public TPropertyInspector {
+public:
+    using TPropertyInspector::TPropertyInspector;
+    std::function<bool(host::TColor&)> Color;
+    std::function<bool(host::TFont&)> Font;
+    std::function<bool(host::TStrings&)> Lines;
+
+protected:
+    bool ExecuteColorDialog(host::TColor& c) override { return Color && Color(c); }
+    bool ExecuteFontDialog(host::TFont& f) override { return Font && Font(f); }
+    bool ExecuteStringsDialog(const String&, host::TStrings& l) override { return Lines && Lines(l); }
+};
+
+class Inspector : public vtest::FormFixture<TTestInspector> {
+public:
+    TTestInspector* CreateControl(host::TForm* form) override {
+        form->SetBounds(100, 100, 420, 460);
+        auto* v = new TTestInspector(form);
+        v->SetParent(form);
+        v->SetBounds(10, 10, 380, 380);
+        v->SetWidthOutline(120);
+        v->SetTabOrder(0);
+        other = new host::TEdit(form);
+        other->SetParent(form);
+        other->SetBounds(10, 400, 100, 20);
+        other->SetTabOrder(1);
+        return v;
+    }
+    void SetUp() override {
+        vtest::FormFixture<TTestInspector>::SetUp();
+        root = std::make_unique<TSampleRoot>();
+        root->SetName(L"Root1");
+        a = new TSample(root.get());
+        a->SetName(L"SampleA");
+        b = new TSample(root.get());
+        b->SetName(L"SampleB");
+        a->Lines()->SetText(L"one\r\ntwo\r\n");
+        View()->SetSelection(a);
+        View()->SetFocus();
+        vtest::PumpMessages();
+    }
+    void TearDown() override {
+        vtest::FormFixture<TTestInspector>::TearDown();
+        root.reset();
+    }
+
+    TTestInspector* View() const { return Control(); }
+    TVarnelEdit* Editor() const { return View()->InplaceEditor(); }
+    bool EditorShown() const { return Editor() && Editor()->Visible(); }
+
+    TTreeNode* Row(const wchar_t* path) {
+        TTreeNode* n = View()->FindRow(path);
+        EXPECT_NE(n, nullptr) << vtest::Utf8(path);
+        return n;
+    }
+    std::string Value(const wchar_t* path) { return vtest::Utf8(View()->RowValue(Row(path))); }
+
+    // Selects the row, opens the editor with F2, types text over the value and presses Enter.
+    ::testing::AssertionResult Edit(const wchar_t* path, const std::wstring& text) {
+        TTreeNode* n = View()->FindRow(path);
+        if (!n) return ::testing::AssertionFailure() << "no row " << vtest::Utf8(path);
+        View()->SetSelected(n);
+        vtest::PumpMessages();
+        vtest::PressKey(VK_F2);
+        if (!EditorShown()) return ::testing::AssertionFailure() << "the editor did not open";
+        vtest::TypeText(text);
+        vtest::PressKey(VK_RETURN);
+        vtest::PumpMessages();
+        return ::testing::AssertionSuccess();
+    }
+
+    std::unique_ptr<TSampleRoot> root;
+    TSample* a = nullptr;
+    TSample* b = nullptr;
+    host::TEdit* other = nullptr;
+};
+
+std::vector<std::string> Captions(TTreeNode* first) {
+    std::vector<std::string> out;
+    for (TTreeNode* n = first; n; n = n->getNextSibling()) out.push_back(vtest::Utf8(n->Text()));
+    return out;
+}
+
+std::vector<std::string> Picklist(TPropertyInspector* v, TTreeNode* n) {
+    host::TStringList list;
+    TStrings* p = &list;
+    v->AGetPicklist(n, p);
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i) out.push_back(vtest::Utf8(list.Strings(i)));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Inspector, RowsArePublishedPropertiesSortedByNameOrDeclared) {
+    EXPECT_EQ(Captions(View()->Items()->GetFirstNode()),
+              (std::vector<std::string>{"Caption", "Color", "Count", "Flag", "Font", "Lines", "Link", "Name", "OnChange",
+                                        "Options", "Ratio", "Shape", "Tag", "Width"}));
+    View()->SetSortByName(false);
+    EXPECT_EQ(Captions(View()->Items()->GetFirstNode()),
+              (std::vector<std::string>{"Name", "Tag", "Count", "Ratio", "Caption", "Shape", "Flag", "Options", "Color",
+                                        "Font", "Lines", "Link", "Width", "OnChange"}));
+    EXPECT_EQ(View()->Selection(), (std::vector<TPersistent*>{a}));
+}
+
+// One row per kind: what it shows, its editor, its list, what a typed commit writes and
+// what a refused one says.
+TEST_F(Inspector, EveryKindShowsEditsAndRefuses) {
+    a->OnChange = nullptr;
+    struct Case {
+        const wchar_t* Path;
+        const char* Shown;
+        TEditStyle Style;
+        bool ReadOnly;
+        std::vector<std::string> ListStart;  // the first entries of its list
+        const wchar_t* Typed;                // a commit typed and entered ("" for none)
+        const char* After;
+        const wchar_t* Refused;  // a value it refuses ("" for none)
+        const char* Reason;
+    } cases[] = {
+        {L"Count", "0", etsSimple, false, {}, L"42", "42", L"4x", "Invalid value '4x' for property Count: not an integer"},
+        {L"Ratio", "0.5", etsSimple, false, {}, L"2.25", "2.25", L"abc", "Invalid value 'abc' for property Ratio: not a number"},
+        {L"Caption", "first", etsSimple, false, {}, L"second", "second", L"", ""},
+        {L"Shape", "shCircle", etsPickList, false, {"shCircle", "shSquare", "shTriangle"}, L"shTriangle", "shTriangle",
+         L"shOval", "Invalid value 'shOval' for property Shape: not one of shCircle, shSquare, shTriangle"},
+        {L"Flag", "False", etsPickList, false, {"False", "True"}, L"True", "True", L"maybe",
+         "Invalid value 'maybe' for property Flag: not one of False, True"},
+        {L"Options", "[]", etsCheckList, false, {"optFirst", "optSecond", "optThird"}, L"optFirst,optThird",
+         "[optFirst, optThird]", L"optFifth", "Invalid value 'optFifth' for property Options: no member named optFifth "
+                                             "(members: optFirst, optSecond, optThird)"},
+        {L"Color", "clWindow", etsPickList, false, {"clBlack"}, L"clRed", "clRed", L"reddish",
+         "Invalid value 'reddish' for property Color: not an integer nor a known identifier"},
+        {L"Font", "(TFont)", etsEllipsis, false, {}, L"", "", L"", ""},
+        {L"Lines", "(2 lines)", etsEllipsis, false, {}, L"", "", L"", ""},
+        {L"Link", "", etsPickList, false, {"(none)", "SampleB"}, L"SampleB", "SampleB", L"Nobody",
+         "Invalid value 'Nobody' for property Link: no component of that name"},
+        {L"Width", "10", etsSimple, false, {}, L"7", "7", L"-1", "Invalid value '-1' for property Width: a width is never negative"},
+        {L"OnChange", "", etsSimple, true, {}, L"", "", L"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vtest::Utf8(c.Path));
+        TTreeNode* n = Row(c.Path);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(Value(c.Path), c.Shown);
+        TEditStyle style = etsSimple;
+        View()->AGetEditStyle(n, style);
+        EXPECT_EQ(style, c.Style);
+        bool ro = false;
+        View()->AIsReadOnlyNode(n, ro);
+        EXPECT_EQ(ro, c.ReadOnly);
+        const auto list = Picklist(View(), n);
+        ASSERT_GE(list.size(), c.ListStart.size());
+        EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + static_cast<long>(c.ListStart.size())), c.ListStart);
+        if (*c.Typed) {
+            ASSERT_TRUE(Edit(c.Path, c.Typed));
+            EXPECT_EQ(Value(c.Path), c.After);
+            EXPECT_EQ(View()->StatusText(), L"");
+        }
+        if (*c.Refused) {
+            const String before = View()->FindRow(c.Path) ? View()->RowValue(Row(c.Path)) : String();
+            ASSERT_TRUE(Edit(c.Path, c.Refused));
+            EXPECT_EQ(vtest::Utf8(View()->StatusText()), c.Reason);
+            EXPECT_EQ(View()->RowValue(Row(c.Path)), before) << "nothing is written";
+            // The editor is open again on the row with what was typed, ready to be mended.
+            EXPECT_TRUE(EditorShown());
+            EXPECT_EQ(View()->EditNode(), Row(c.Path));
+            EXPECT_EQ(vtest::Utf8(Editor()->Text()), vtest::Utf8(c.Refused));
+            vtest::PressKey(VK_ESCAPE);
+            vtest::PressKey(VK_ESCAPE);
+            vtest::PumpMessages();
+        }
+    }
+    EXPECT_EQ(a->Count(), 42);
+    EXPECT_EQ(a->Ratio(), 2.25);
+    EXPECT_EQ(a->Caption(), L"second");
+    EXPECT_EQ(a->Shape(), shTriangle);
+    EXPECT_TRUE(a->Flag());
+    EXPECT_EQ(a->Options(), (TOptions{optFirst, optThird}));
+    EXPECT_EQ(a->Color(), host::clRed);
+    EXPECT_EQ(a->Link(), b);
+    EXPECT_EQ(a->Width(), 7);
+}
+
+TEST_F(Inspector, EventShowsTheHandlerName) {
+    host::TPropInfo const* p = TSample::StaticClassInfo().FindProperty(L"OnChange");
+    p->SetText(a, L"SampleChange");
+    EXPECT_EQ(Value(L"OnChange"), "SampleChange");
+}
+
+TEST_F(Inspector, RefusedValueCanBeMendedAndEnteredAgain) {
+    ASSERT_TRUE(Edit(L"Count", L"x1"));
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(a->Count(), 0);
+    // The typed text is selected again: typing replaces it.
+    vtest::TypeText(L"31");
+    vtest::PressKey(VK_RETURN);
+    vtest::PumpMessages();
+    EXPECT_EQ(a->Count(), 31);
+    EXPECT_EQ(View()->StatusText(), L"");
+}
+
+TEST_F(Inspector, ValuesAreReadAtPaint) {
+    a->SetCaption(L"changed by code");
+    EXPECT_EQ(Value(L"Caption"), "changed by code");
+}
+
+TEST_F(Inspector, SetMembersAreCheckRows) {
+    TTreeNode* options = Row(L"Options");
+    options->Expand(false);
+    vtest::PumpMessages();
+    EXPECT_EQ(Captions(options->getFirstChild()), (std::vector<std::string>{"optFirst", "optSecond", "optThird"}));
+    TTreeNode* second = Row(L"Options.optSecond");
+    EXPECT_EQ(Value(L"Options.optSecond"), "False");
+    bool ro = false;
+    View()->AIsReadOnlyNode(second, ro);
+    EXPECT_TRUE(ro);
+    // Insert toggles the selected row's check, as a user does.
+    View()->SetSelected(second);
+    vtest::PumpMessages();
+    vtest::PressKey(VK_INSERT);
+    vtest::PumpMessages();
+    EXPECT_EQ(a->Options(), (TOptions{optSecond}));
+    EXPECT_EQ(second->StateIndex(), NodeState::Checked);
+    EXPECT_EQ(Value(L"Options"), "[optSecond]");
+    // The check follows a value set by code, as the row paints.
+    a->SetOptions(TOptions{optFirst});
+    View()->Repaint();
+    vtest::PumpMessages();
+    EXPECT_EQ(second->StateIndex(), NodeState::Unchecked);
+    EXPECT_EQ(Row(L"Options.optFirst")->StateIndex(), NodeState::Checked);
+}
+
+TEST_F(Inspector, NestedObjectsExpandOnDemand) {
+    TTreeNode* font = View()->Items()->GetFirstNode();
+    while (font && font->Text() != L"Font") font = font->getNextSibling();
+    ASSERT_NE(font, nullptr);
+    EXPECT_TRUE(font->HasChildren());
+    EXPECT_EQ(font->getFirstChild(), nullptr) << "made when first expanded";
+    font->Expand(false);
+    vtest::PumpMessages();
+    ASSERT_NE(font->getFirstChild(), nullptr);
+    ASSERT_TRUE(Edit(L"Font.Name", L"Courier New"));
+    EXPECT_EQ(a->Font()->Name(), L"Courier New");
+}
+
+TEST_F(Inspector, EllipsisDialogsWriteFontsLinesAndColours) {
+    View()->Font = [](host::TFont& f) {
+        f.SetName(L"Arial");
+        f.SetSize(14);
+        return true;
+    };
+    View()->Lines = [](host::TStrings& l) {
+        EXPECT_EQ(l.Count(), 2);
+        l.SetText(L"a\r\nb\r\nc\r\n");
+        return true;
+    };
+    View()->Color = [](host::TColor& c) {
+        EXPECT_EQ(c, host::clWindow);
+        c = 0x123456;
+        return true;
+    };
+    View()->AEditButtonClick(Row(L"Font"));
+    EXPECT_EQ(a->Font()->Name(), L"Arial");
+    EXPECT_EQ(a->Font()->Size(), 14);
+    View()->AEditButtonClick(Row(L"Lines"));
+    EXPECT_EQ(a->Lines()->Count(), 3);
+    EXPECT_EQ(Value(L"Lines"), "(3 lines)");
+    // The colour list's last entry asks the system's dialog.
+    EXPECT_EQ(Picklist(View(), Row(L"Color")).back(), "(Custom...)");
+    View()->AValidateNodeData(Row(L"Color"), L"(Custom...)");
+    EXPECT_EQ(a->Color(), 0x123456);
+    // A dialog cancelled writes nothing.
+    View()->Font = [](host::TFont& f) {
+        f.SetName(L"Tahoma");
+        return false;
+    };
+    View()->AEditButtonClick(Row(L"Font"));
+    EXPECT_EQ(a->Font()->Name(), L"Arial");
+}
+
+TEST_F(Inspector, SeveralObjectsShowSharedPropertiesAndCommitToAll) {
+    auto* o = new TOther(root.get());
+    a->SetCaption(L"same");
+    b->SetCaption(L"same");
+    a->SetCount(1);
+    b->SetCount(2);
+    View()->SetSelection({a, b});
+    EXPECT_EQ(Value(L"Caption"), "same");
+    EXPECT_EQ(Value(L"Count"), "") << "a value that differs shows empty";
+    ASSERT_TRUE(Edit(L"Count", L"9"));
+    EXPECT_EQ(a->Count(), 9);
+    EXPECT_EQ(b->Count(), 9);
+    // A value one of them refuses goes to none.
+    b->SetWidth(3);
+    ASSERT_TRUE(Edit(L"Width", L"-4"));
+    EXPECT_EQ(a->Width(), 10);
+    EXPECT_EQ(b->Width(), 3);
+    vtest::PressKey(VK_ESCAPE);
+    vtest::PumpMessages();
+    // Objects of different classes: the properties of the same name and kind.
+    View()->SetSelection({a, o});
+    EXPECT_EQ(Captions(View()->Items()->GetFirstNode()), (std::vector<std::string>{"Caption", "Count", "Name", "Tag"}));
+    EXPECT_EQ(View()->Selection(), (std::vector<TPersistent*>{a, o}));
+}
+
+TEST_F(Inspector, FreedObjectLeavesTheSelectionAtOnce) {
+    View()->SetSelection({a, b});
+    delete b;
+    b = nullptr;
+    EXPECT_EQ(View()->Selection(), (std::vector<TPersistent*>{a}));
+    EXPECT_EQ(Value(L"Count"), "0");
+    delete a;
+    a = nullptr;
+    EXPECT_TRUE(View()->Selection().empty());
+    EXPECT_EQ(View()->Items()->Count(), 0);
+    View()->Repaint();
+    vtest::PumpMessages();
+}
+
+TEST_F(Inspector, FreedWhileItsRowIsEditedCommitsNothingAndCrashesNothing) {
+    TTreeNode* n = Row(L"Caption");
+    View()->SetSelected(n);
+    vtest::PumpMessages();
+    vtest::PressKey(VK_F2);
+    ASSERT_TRUE(EditorShown());
+    vtest::TypeText(L"typed");
+    delete a;  // its form closing, say
+    a = nullptr;
+    vtest::PumpMessages();
+    EXPECT_EQ(View()->EditNode(), nullptr);
+    EXPECT_EQ(View()->Items()->Count(), 0);
+    // Keys and focus changes after it reach nothing that is gone.
+    vtest::PressKey(VK_RETURN);
+    other->SetFocus();
+    vtest::PumpMessages();
+    EXPECT_TRUE(View()->Selection().empty());
+}
+
+TEST_F(Inspector, TabOutCommitsAndAClickOnAValueOpensTheEditor) {
+    TTreeNode* n = Row(L"Caption");
+    const TRect r = n->DisplayRect(false);
+    vtest::Click(View(), 200, (r.Top + r.Bottom) / 2);
+    vtest::PumpMessages();
+    if (!EditorShown()) vtest::Click(View(), 200, (r.Top + r.Bottom) / 2);
+    ASSERT_TRUE(EditorShown());
+    vtest::TypeText(L"tabbed");
+    vtest::PressKey(VK_TAB);
+    vtest::PumpMessages();
+    EXPECT_EQ(a->Caption(), L"tabbed");
+    EXPECT_EQ(::GetFocus(), other->Handle());
+}
+
+TEST_F(Inspector, RefreshKeepsExpandedRows) {
+    Row(L"Font")->Expand(false);
+    View()->SetSelected(Row(L"Font.Size"));
+    View()->Refresh();
+    EXPECT_TRUE(Row(L"Font")->Expanded());
+    EXPECT_EQ(View()->RowPath(View()->Selected()), L"Font.Size");
+}
