@@ -12,6 +12,8 @@
 #include "host/Graphics.h"
 #include "host/Messages.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
 
 namespace varnel {
@@ -24,6 +26,8 @@ namespace {
 // Posted to itself: the editor opens again with a refused value (the control closes the
 // editor once the commit returns).
 constexpr UINT CM_REOPENREFUSED = host::CM_BASE + 0x180;
+// Posted to itself: the search box that was closed from its own key handler is freed.
+constexpr UINT CM_RELEASESEARCH = host::CM_BASE + 0x181;
 
 const wchar_t* const kNone = L"(none)";
 const wchar_t* const kCustomColor = L"(Custom...)";
@@ -75,6 +79,7 @@ TPropertyInspector::TPropertyInspector(TComponent* AOwner) : TVarnelView(AOwner)
     OnIsReadOnlyNode = [this](TTreeNode* n, bool& r) { IsReadOnlyNode(n, r); };
     OnEditButtonClick = [this](TTreeNode* n) { EditButtonClick(n); };
     OnStateChange = [this](TTreeNode* n, int) { StateChange(n); };
+    OnGetValueStyle = [this](TTreeNode* n, host::TFontStyles& s) { GetValueStyle(n, s); };
     // A member row's check is its own: no parent or child takes it over.
     OnRefreshState = [](TTreeNode*, TRefreshMode, bool& allow) { allow = false; };
 }
@@ -150,18 +155,27 @@ void TPropertyInspector::Rebuild() {
     Items()->BeginUpdate();
     Items()->Clear();  // an editor bound to a row lets go of it, with nothing committed
     FRows.clear();
+    // Under the open search box: an empty row it covers, so no property hides beneath it.
+    if (FSearchBox) Items()->AddChildObject(nullptr, String(), nullptr);
     if (!FSelection.empty()) AddRows(nullptr, FSelection, String());
     Items()->EndUpdate();
     FRebuilding = false;
 }
 
-void TPropertyInspector::AddRows(TTreeNode* Parent, const std::vector<TPersistent*>& Objects, const String& Prefix) {
+bool TPropertyInspector::Matches(const String& Name) const {
+    return FFilterUpper.empty() || host::UpperCase(Name).find(FFilterUpper) != String::npos;
+}
+
+bool TPropertyInspector::AddRows(TTreeNode* Parent, const std::vector<TPersistent*>& Objects, const String& Prefix,
+                                 int Depth) {
+    constexpr int kMaxDepth = 8;  // nested objects that nest themselves end here
     std::vector<const host::TClassInfo*> tables;
     for (TPersistent* o : Objects) {
         const host::TClassInfo* info = host::ClassInfoOf(o);
-        if (!info) return;
+        if (!info) return false;
         tables.push_back(info);
     }
+    bool any = false;
     std::vector<std::unique_ptr<TRow>> rows;
     for (const TPropInfo* p : tables.front()->Properties()) {
         auto row = std::make_unique<TRow>();
@@ -183,10 +197,87 @@ void TPropertyInspector::AddRows(TTreeNode* Parent, const std::vector<TPersisten
             return host::CompareText(a->Prop().Name(), b->Prop().Name()) < 0;
         });
     for (auto& row : rows) {
-        row->Node = Items()->AddChildObject(Parent, row->Prop().Name(), row.get());
-        if (row->HasChildRows()) row->Node->SetHasChildren(true);
+        if (FFilterUpper.empty() || Matches(row->Prop().Name())) {
+            row->Node = Items()->AddChildObject(Parent, row->Prop().Name(), row.get());
+            if (row->HasChildRows()) row->Node->SetHasChildren(true);
+            FRows.push_back(std::move(row));
+            any = true;
+            continue;
+        }
+        // Not matching itself: shown when a row inside it matches, with those rows only.
+        if (row->Prop().Kind() != host::tkClass || !row->HasChildRows() || Depth >= kMaxDepth) continue;
+        std::vector<TPersistent*> nested;
+        for (size_t i = 0; i < row->Targets.size(); ++i)
+            if (TPersistent* n = row->Nested(i)) nested.push_back(n);
+        if (nested.size() != row->Targets.size()) continue;
+        TRow* kept = row.get();
+        kept->Node = Items()->AddChildObject(Parent, kept->Prop().Name(), kept);
+        kept->ChildrenMade = true;
         FRows.push_back(std::move(row));
+        if (AddRows(kept->Node, nested, kept->Path + L".", Depth + 1)) {
+            kept->Node->Expand(false);
+            any = true;
+        } else {
+            TTreeNode* node = kept->Node;
+            FRows.pop_back();
+            node->Delete();
+        }
     }
+    return any;
+}
+
+// ---- the filter ----------------------------------------------------------------------------------
+
+void TPropertyInspector::SetFilter(const String& Text) {
+    if (Text == FFilter) return;
+    FFilter = Text;
+    FFilterUpper = host::UpperCase(Text);
+    Rebuild();
+    if (FSearchBox && FSearchBox->Text() != Text) FSearchBox->SetText(Text);
+}
+
+void TPropertyInspector::ShowSearchBox() {
+    if (!FSearchBox) {
+        FSearchBox = new host::TEdit(this);
+        FSearchBox->SetParent(this);
+        FSearchBox->SetText(FFilter);
+        FSearchBox->OnChange = [this](host::TObject*) {
+            if (FSearchBox) SetFilter(FSearchBox->Text());
+        };
+        FSearchBox->OnKeyDown = [this](host::TObject*, host::Word& Key, host::TShiftState) {
+            if (Key == VK_ESCAPE) {
+                Key = 0;
+                HideSearchBox(true);
+            } else if (Key == VK_RETURN || Key == VK_DOWN) {
+                Key = 0;
+                HideSearchBox(false);
+            }
+        };
+        Rebuild();  // the row the box covers
+    }
+    // Over the first row, the width of the client area.
+    TTreeNode* first = Items()->GetFirstNode();
+    const host::TRect r = first ? first->DisplayRect(false) : host::TRect{0, 0, ClientWidth(), 20};
+    FSearchBox->SetBounds(0, r.Top, ClientWidth(), std::max(r.Bottom - r.Top, 18));
+    FSearchBox->SetFocus();
+    FSearchBox->SelectAll();
+}
+
+// Back to the rows; the filter stays unless Clear. The box goes once its key is handled.
+void TPropertyInspector::HideSearchBox(bool Clear) {
+    if (!FSearchBox) return;
+    host::TEdit* box = FSearchBox;
+    FSearchBox = nullptr;
+    box->OnChange = nullptr;
+    box->Hide();
+    if (Clear) {
+        FFilter.clear();
+        FFilterUpper.clear();
+    }
+    Rebuild();
+    SetFocus();
+    if (TTreeNode* first = Items()->GetFirstNode()) SetSelected(first);
+    if (HandleAllocated()) ::PostMessageW(Handle(), CM_RELEASESEARCH, 0, reinterpret_cast<LPARAM>(box));
 }
 
 TPropertyInspector::TRow* TPropertyInspector::RowOf(TTreeNode* Node) const {
@@ -489,9 +580,131 @@ void TPropertyInspector::EditButtonClick(TTreeNode* Node) {
     Invalidate();
 }
 
+// ---- defaults ----------------------------------------------------------------------------------
+
+// The text of the row's default: the declared one, else the empty value of the kinds that
+// have one; empty (with nothing to reset) otherwise.
+String TPropertyInspector::DefaultText(const TRow& Row) const {
+    const TPropInfo& p = Row.Prop();
+    if (Row.Member >= 0) return {};
+    if (p.HasDefault()) {
+        const std::int64_t d = p.DefaultValue();
+        switch (p.Kind()) {
+        case host::tkEnumeration: return p.EnumInfo() ? p.EnumInfo()->Name(static_cast<int>(d)) : String();
+        case host::tkSet: {
+            String text = L"[";
+            for (int i = 0; p.EnumInfo() && i < p.EnumInfo()->Count() && i < 64; ++i)
+                if (static_cast<std::uint64_t>(d) & (std::uint64_t(1) << i))
+                    text += (text.size() > 1 ? L", " : L"") + p.EnumInfo()->Name(i);
+            return text + L"]";
+        }
+        default: return host::IntToStr(d);
+        }
+    }
+    switch (p.Kind()) {
+    case host::tkString: return L"";
+    case host::tkComponent: return kNone;
+    default: return {};
+    }
+}
+
+bool TPropertyInspector::CanReset(TTreeNode* Node) const {
+    TRow* row = RowOf(Node);
+    if (!row || row->Member >= 0) return false;
+    const TPropInfo& p = row->Prop();
+    for (const auto& t : row->Targets)
+        if (!t.Prop->Writable()) return false;
+    return p.HasDefault() || p.Kind() == host::tkString || p.Kind() == host::tkComponent;
+}
+
+bool TPropertyInspector::IsNonDefault(TTreeNode* Node) const {
+    TRow* row = RowOf(Node);
+    if (!row || row->Member >= 0 || row->Prop().Kind() == host::tkClass) return false;
+    for (const auto& t : row->Targets) {
+        const TPropInfo& p = *t.Prop;
+        if (p.HasDefault() ? !p.IsDefault(t.Object) : p.IsStored(t.Object) && p.GetValue(t.Object).has_value()) {
+            // A string without a default or a rule of its own differs from the empty one.
+            if (!p.HasDefault() && p.Kind() == host::tkString && p.GetText(t.Object).empty()) continue;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TPropertyInspector::ResetToDefault(TTreeNode* Node) {
+    TRow* row = RowOf(Node);
+    if (!row || !CanReset(Node)) return false;
+    host::TComponentWatch watch(this);
+    if (EditNode() == Node) HideEdit();  // what is pending goes first, then the default
+    if (watch.Gone() || RowOf(Node) != row) return false;
+    return Commit(*row, DefaultText(*row));
+}
+
+void TPropertyInspector::GetValueStyle(TTreeNode* Node, host::TFontStyles& aStyle) {
+    if (IsNonDefault(Node)) aStyle += host::fsBold;
+}
+
+void TPropertyInspector::KeyDown(host::Word& Key, host::TShiftState Shift) {
+    if (Key == 'F' && Shift == host::TShiftState{host::ssCtrl}) {
+        Key = 0;
+        ShowSearchBox();
+        return;
+    }
+    if (Key == VK_DELETE && Shift == host::TShiftState{host::ssCtrl}) {
+        Key = 0;
+        if (TTreeNode* n = Selected()) ResetToDefault(n);
+        return;
+    }
+    TVarnelView::KeyDown(Key, Shift);
+}
+
+namespace {
+constexpr UINT kResetCommand = 1;
+}
+
+int TPropertyInspector::TrackRowMenu(HMENU Menu, int X, int Y) {
+    return static_cast<int>(::TrackPopupMenu(Menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, X, Y, 0, Handle(), nullptr));
+}
+
+void TPropertyInspector::WMContextMenu(host::TMessage& Message) {
+    POINT p{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
+    TTreeNode* node = Selected();
+    if (p.x == -1 && p.y == -1) {  // from the keyboard: at the selected row
+        if (node) {
+            const host::TRect r = node->DisplayRect(false);
+            p = POINT{WidthOutline(), r.Bottom};
+        }
+        ::ClientToScreen(Handle(), &p);
+    } else {
+        POINT client = p;
+        ::ScreenToClient(Handle(), &client);
+        if (TTreeNode* hit = GetNodeAt(client.x, client.y)) {
+            node = hit;
+            SetSelected(hit);
+        }
+    }
+    if (!node) return;
+    struct Menu {
+        HMENU Handle = ::CreatePopupMenu();
+        ~Menu() {
+            if (Handle) ::DestroyMenu(Handle);
+        }
+    } menu;
+    if (!menu.Handle) return;
+    ::AppendMenuW(menu.Handle, MF_STRING | (CanReset(node) ? 0 : MF_GRAYED), kResetCommand, L"Reset to default\tCtrl+Del");
+    host::TComponentWatch watch(this);
+    const int command = TrackRowMenu(menu.Handle, p.x, p.y);
+    if (watch.Gone() || command != static_cast<int>(kResetCommand) || !RowOf(node)) return;
+    ResetToDefault(node);
+}
+
 void TPropertyInspector::Dispatch(host::TMessage& Message) {
     switch (Message.Msg) {
     case CM_REOPENREFUSED: ReopenRefused(); break;
+    case WM_CONTEXTMENU: WMContextMenu(Message); break;
+    case CM_RELEASESEARCH:
+        delete reinterpret_cast<host::TEdit*>(Message.LParam);
+        break;
     default: TVarnelView::Dispatch(Message); break;
     }
 }

@@ -22,6 +22,7 @@
 #include "inspector/InspectorConfig.h"
 #include "treeview/VarnelView.h"
 
+#include "host/StdCtrls.h"
 #include "host/TypInfo.h"
 
 #include <functional>
@@ -52,6 +53,15 @@ public:
     bool SortByName() const { return FSortByName; }
     void SetSortByName(bool Value);
 
+    // Only the properties whose name contains Text (ignoring case) show, with the rows they
+    // are nested in; empty shows all. Ctrl+F opens a search box over the rows that sets it
+    // as the user types (Esc clears it, Enter or Down goes back to the rows).
+    const String& Filter() const { return FFilter; }
+    void SetFilter(const String& Text);
+    // The search box while it is open, else nullptr.
+    host::TEdit* SearchBox() const { return FSearchBox; }
+    void ShowSearchBox();
+
     // Why the last value was refused; empty once a value was taken or the selection changed.
     const String& StatusText() const { return FStatusText; }
     TInspectorNotifyEvent OnStatusChange;
@@ -64,12 +74,25 @@ public:
     String RowPath(TTreeNode* Node) const;
     // The value a row shows now (what painting asks for).
     String RowValue(TTreeNode* Node) const;
+    // The row's value differs from its declared default, or the object stores it (drawn
+    // bold); for several objects, in any of them.
+    bool IsNonDefault(TTreeNode* Node) const;
+    // The row has a default to go back to: a declared one, or for strings, references and
+    // events the empty value.
+    bool CanReset(TTreeNode* Node) const;
+    // Puts the row's property back to its default in every object (Ctrl+Delete and the
+    // row's context menu); false when it has none or a setter refused.
+    bool ResetToDefault(TTreeNode* Node);
 
     void Dispatch(host::TMessage& Message) override;
 
 protected:
     void Notification(TComponent* AComponent, host::TOperation Operation) override;
     bool CanExpand(TTreeNode* Node) override;
+    void KeyDown(host::Word& Key, host::TShiftState Shift) override;
+    // The row's context menu, at screen point X, Y: the command chosen, 0 for none.
+    // Overridable, so tests need no modal loop.
+    virtual int TrackRowMenu(HMENU Menu, int X, int Y);
     // The dialogs behind the ellipsis: true when the user chose. Overridable, so an
     // application can offer its own and tests need no modal loop.
     virtual bool ExecuteColorDialog(host::TColor& Color);
@@ -79,7 +102,12 @@ protected:
 private:
     struct TRow;
     void Rebuild();
-    void AddRows(TTreeNode* Parent, const std::vector<host::TPersistent*>& Objects, const String& Prefix);
+    // Adds the rows of Objects under Parent; with a filter only the matching ones and those
+    // with matching rows inside (made and expanded now). Depth bounds the nesting.
+    bool AddRows(TTreeNode* Parent, const std::vector<host::TPersistent*>& Objects, const String& Prefix,
+                 int Depth = 0);
+    bool Matches(const String& Name) const;
+    void HideSearchBox(bool Clear);
     void MakeChildren(TTreeNode* Node);
     TRow* RowOf(TTreeNode* Node) const;
     void Watch(host::TPersistent* Object, bool On);
@@ -92,6 +120,9 @@ private:
     void IsReadOnlyNode(TTreeNode* Node, bool& aReadOnly);
     void EditButtonClick(TTreeNode* Node);
     void StateChange(TTreeNode* Node);
+    void GetValueStyle(TTreeNode* Node, host::TFontStyles& aStyle);
+    void WMContextMenu(host::TMessage& Message);
+    String DefaultText(const TRow& Row) const;
     // Writes text to the row's property of every object, or to none; false when refused.
     bool Commit(TRow& Row, const String& Text);
     void Refused(TTreeNode* Node, const String& Typed, const String& Reason);
@@ -106,6 +137,9 @@ private:
     TTreeNode* FRefusedNode = nullptr;
     String FRefusedText;
     bool FRebuilding = false;
+    String FFilter;
+    String FFilterUpper;
+    host::TEdit* FSearchBox = nullptr;
 };
 
 }  // namespace varnel

@@ -152,6 +152,18 @@ protected:
     bool ExecuteColorDialog(host::TColor& c) override { return Color && Color(c); }
     bool ExecuteFontDialog(host::TFont& f) override { return Font && Font(f); }
     bool ExecuteStringsDialog(const String&, host::TStrings& l) override { return Lines && Lines(l); }
+public:
+    // The context menu: its first item's caption and state, and the command the test chose.
+    std::string MenuItem;
+    bool MenuItemEnabled = false;
+    int MenuChoice = 0;
+    int TrackRowMenu(HMENU menu, int, int) override {
+        wchar_t text[64] = {};
+        ::GetMenuStringW(menu, 0, text, 64, MF_BYPOSITION);
+        MenuItem = vtest::Utf8(text);
+        MenuItemEnabled = !(::GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED);
+        return MenuChoice ? static_cast<int>(::GetMenuItemID(menu, 0)) : 0;
+    }
 };
 
 class Inspector : public vtest::FormFixture<TTestInspector> {
@@ -499,4 +511,148 @@ TEST_F(Inspector, RefreshKeepsExpandedRows) {
     View()->Refresh();
     EXPECT_TRUE(Row(L"Font")->Expanded());
     EXPECT_EQ(View()->RowPath(View()->Selected()), L"Font.Size");
+}
+
+// Bold for a value that differs from its declared default (or that the object stores), and
+// Ctrl+Delete putting it back, for every kind.
+TEST_F(Inspector, NonDefaultValuesAreBoldAndCtrlDeleteResetsThem) {
+    struct Case {
+        const wchar_t* Path;
+        bool BoldAtFirst;
+        const wchar_t* Changed;  // a value other than the default ("" for none)
+        bool CanReset;
+        const char* AfterReset;
+    } cases[] = {
+        {L"Count", false, L"5", true, "0"},
+        {L"Shape", false, L"shSquare", true, "shCircle"},
+        {L"Flag", false, L"True", true, "False"},
+        {L"Options", false, L"[optSecond]", true, "[]"},
+        {L"Color", false, L"clRed", true, "clWindow"},
+        {L"Width", false, L"7", true, "10"},
+        {L"Caption", true, L"x", true, ""},  // no declared default: the empty string
+        {L"Link", false, L"SampleB", true, ""},
+        {L"Ratio", true, L"", false, "0.5"},  // no default: always stored
+        {L"OnChange", false, L"SampleChange", false, "SampleChange"},
+        {L"Font", false, L"", false, "(TFont)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vtest::Utf8(c.Path));
+        TTreeNode* n = Row(c.Path);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(View()->IsNonDefault(n), c.BoldAtFirst);
+        if (*c.Changed) {
+            TSample::StaticClassInfo().FindProperty(c.Path)->SetText(a, c.Changed);
+            EXPECT_TRUE(View()->IsNonDefault(n));
+        }
+        EXPECT_EQ(View()->CanReset(n), c.CanReset);
+        View()->SetSelected(n);
+        vtest::PumpMessages();
+        {
+            vtest::KeyState ctrl({VK_CONTROL});
+            vtest::PressKey(VK_DELETE);
+        }
+        vtest::PumpMessages();
+        EXPECT_EQ(Value(c.Path), c.AfterReset);
+        if (c.CanReset) {
+            EXPECT_FALSE(View()->IsNonDefault(n));
+        }
+    }
+}
+
+TEST_F(Inspector, BoldValuesPaintBold) {
+    a->SetCount(8);
+    TTreeNode* n = Row(L"Count");
+    const TRect r = n->DisplayRect(false);
+    auto ink = [&] {
+        View()->Invalidate();
+        const vtest::Capture c = vtest::CaptureClient(View()->Handle());
+        return c.CountColor(RGB(0, 0, 0), View()->WidthOutline() + 2, r.Top, View()->WidthOutline() + 60, r.Bottom);
+    };
+    const int bold = ink();
+    auto style = View()->OnGetValueStyle;
+    View()->OnGetValueStyle = nullptr;
+    const int plain = ink();
+    View()->OnGetValueStyle = style;
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(bold, plain);
+    // The caption of the next row is not drawn bold after it.
+    const TRect next = n->getNextSibling()->DisplayRect(false);
+    const vtest::Capture c = vtest::CaptureClient(View()->Handle());
+    const int captionBold = c.CountColor(RGB(0, 0, 0), 0, next.Top, View()->WidthOutline() - 2, next.Bottom);
+    View()->OnGetValueStyle = nullptr;
+    const vtest::Capture d = vtest::CaptureClient(View()->Handle());
+    View()->OnGetValueStyle = style;
+    EXPECT_EQ(captionBold, d.CountColor(RGB(0, 0, 0), 0, next.Top, View()->WidthOutline() - 2, next.Bottom));
+}
+
+TEST_F(Inspector, ContextMenuResetsTheRowUnderTheMouse) {
+    a->SetShape(shTriangle);
+    TTreeNode* n = Row(L"Shape");
+    const TRect r = n->DisplayRect(false);
+    POINT p{30, (r.Top + r.Bottom) / 2};
+    ::ClientToScreen(View()->Handle(), &p);
+    View()->MenuChoice = 1;
+    ::SendMessageW(View()->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(View()->Handle()), MAKELPARAM(p.x, p.y));
+    vtest::PumpMessages();
+    EXPECT_EQ(View()->MenuItem, "Reset to default\tCtrl+Del");
+    EXPECT_TRUE(View()->MenuItemEnabled);
+    EXPECT_EQ(View()->Selected(), n);
+    EXPECT_EQ(a->Shape(), shCircle);
+    // A row without a default offers it greyed.
+    const TRect rr = Row(L"Ratio")->DisplayRect(false);
+    p = POINT{30, (rr.Top + rr.Bottom) / 2};
+    ::ClientToScreen(View()->Handle(), &p);
+    View()->MenuChoice = 0;
+    ::SendMessageW(View()->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(View()->Handle()), MAKELPARAM(p.x, p.y));
+    EXPECT_FALSE(View()->MenuItemEnabled);
+}
+
+TEST_F(Inspector, FilterShowsMatchingPropertiesWithTheirParents) {
+    View()->SetFilter(L"COL");
+    EXPECT_EQ(Captions(View()->Items()->GetFirstNode()), (std::vector<std::string>{"Color", "Font"}));
+    TTreeNode* font = Row(L"Font");
+    EXPECT_TRUE(font->Expanded());
+    EXPECT_EQ(Captions(font->getFirstChild()), (std::vector<std::string>{"Color"}));
+    View()->SetFilter(L"nothing like it");
+    EXPECT_EQ(View()->Items()->Count(), 0);
+    View()->SetFilter(L"");
+    EXPECT_EQ(Captions(View()->Items()->GetFirstNode()).size(), 14u);
+}
+
+TEST_F(Inspector, CtrlFOpensASearchBoxThatFiltersAsTheUserTypes) {
+    {
+        vtest::KeyState ctrl({VK_CONTROL});
+        vtest::PressKey('F');
+    }
+    vtest::PumpMessages();
+    ASSERT_NE(View()->SearchBox(), nullptr);
+    EXPECT_EQ(::GetFocus(), View()->SearchBox()->Handle());
+    vtest::TypeText(L"siz");
+    vtest::PumpMessages();
+    EXPECT_EQ(View()->Filter(), L"siz");
+    // The first row lies under the box; the matching rows follow it.
+    TTreeNode* first = View()->Items()->GetFirstNode();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Text(), L"");
+    EXPECT_EQ(Captions(first->getNextSibling()), (std::vector<std::string>{"Font"}));
+    // Enter goes back to the rows with the filter kept.
+    vtest::PressKey(VK_RETURN);
+    vtest::PumpMessages();
+    EXPECT_EQ(View()->SearchBox(), nullptr);
+    EXPECT_EQ(::GetFocus(), View()->Handle());
+    EXPECT_EQ(Captions(View()->Items()->GetFirstNode()), (std::vector<std::string>{"Font"}));
+    EXPECT_EQ(Captions(Row(L"Font")->getFirstChild()), (std::vector<std::string>{"Size"}));
+    ASSERT_TRUE(Edit(L"Font.Size", L"12"));
+    EXPECT_EQ(a->Font()->Size(), 12);
+    // Esc in the box clears it.
+    {
+        vtest::KeyState ctrl({VK_CONTROL});
+        vtest::PressKey('F');
+    }
+    vtest::PumpMessages();
+    ASSERT_NE(View()->SearchBox(), nullptr);
+    vtest::PressKey(VK_ESCAPE);
+    vtest::PumpMessages();
+    EXPECT_EQ(View()->Filter(), L"");
+    EXPECT_EQ(Captions(View()->Items()->GetFirstNode()).size(), 14u);
 }
