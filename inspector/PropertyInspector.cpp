@@ -82,9 +82,11 @@ TPropertyInspector::TPropertyInspector(TComponent* AOwner) : TVarnelView(AOwner)
     OnGetValueStyle = [this](TTreeNode* n, host::TFontStyles& s) { GetValueStyle(n, s); };
     // A member row's check is its own: no parent or child takes it over.
     OnRefreshState = [](TTreeNode*, TRefreshMode, bool& allow) { allow = false; };
+    FToolTip = std::make_unique<host::TToolTip>(this);
 }
 
 TPropertyInspector::~TPropertyInspector() {
+    FToolTip.reset();
     for (TPersistent* o : FSelection) Watch(o, false);
 }
 
@@ -150,13 +152,14 @@ void TPropertyInspector::SetStatus(const String& Text) {
 // ---- rows -----------------------------------------------------------------------------------
 
 void TPropertyInspector::Rebuild() {
+    FToolTip->Hide();
     FRefusedNode = nullptr;
     FRebuilding = true;
     Items()->BeginUpdate();
     Items()->Clear();  // an editor bound to a row lets go of it, with nothing committed
     FRows.clear();
     // Under the open search box: an empty row it covers, so no property hides beneath it.
-    if (FSearchBox) Items()->AddChildObject(nullptr, String(), nullptr);
+    if (FSearchBox) Items()->AddChildObject(nullptr, String(), nullptr)->SetStateIndex(NodeState::None);
     if (!FSelection.empty()) AddRows(nullptr, FSelection, String());
     Items()->EndUpdate();
     FRebuilding = false;
@@ -199,6 +202,7 @@ bool TPropertyInspector::AddRows(TTreeNode* Parent, const std::vector<TPersisten
     for (auto& row : rows) {
         if (FFilterUpper.empty() || Matches(row->Prop().Name())) {
             row->Node = Items()->AddChildObject(Parent, row->Prop().Name(), row.get());
+            row->Node->SetStateIndex(NodeState::None);  // no state cell: only members have checks
             if (row->HasChildRows()) row->Node->SetHasChildren(true);
             FRows.push_back(std::move(row));
             any = true;
@@ -212,6 +216,7 @@ bool TPropertyInspector::AddRows(TTreeNode* Parent, const std::vector<TPersisten
         if (nested.size() != row->Targets.size()) continue;
         TRow* kept = row.get();
         kept->Node = Items()->AddChildObject(Parent, kept->Prop().Name(), kept);
+        kept->Node->SetStateIndex(NodeState::None);
         kept->ChildrenMade = true;
         FRows.push_back(std::move(row));
         if (AddRows(kept->Node, nested, kept->Path + L".", Depth + 1)) {
@@ -698,8 +703,76 @@ void TPropertyInspector::WMContextMenu(host::TMessage& Message) {
     ResetToDefault(node);
 }
 
+// ---- tooltips for cut-off text --------------------------------------------------------------------
+
+bool TPropertyInspector::CutOffText(int X, int Y, String& Text, host::TRect& Cell) {
+    TTreeNode* node = GetNodeAt(X, Y);
+    if (!node) return false;
+    const host::TRect row = node->DisplayRect(false);
+    const int outline = ScaleValue(WidthOutline());
+    const int indent = ScaleValue(Indent());
+    const int margin = ScaleValue(2);
+    host::TFont font;
+    font.Assign(Font());
+    if (X < outline) {
+        // The caption starts after the level's indent, the button cell and the state cell,
+        // as the row paints it.
+        int left = row.Left;
+        if (TreeOptions().Contains(totShowLines) || TreeOptions().Contains(totShowButtons))
+            left += (node->Level() + 1) * indent;
+        if (TreeOptions().Contains(totShowLogic) && node->StateIndex() != NodeState::None) left += indent;
+        Text = node->Text();
+        Cell = host::TRect{left, row.Top, outline, row.Bottom};
+    } else {
+        if (node == EditNode() && InplaceEditor() && InplaceEditor()->Visible()) return false;
+        String value;
+        bool pwd = false;
+        int maxLength = 0;
+        GetEditText(node, value, pwd, maxLength);
+        if (pwd) return false;
+        host::TFontStyles style = font.Style();
+        if (OnGetValueStyle) OnGetValueStyle(node, style);
+        font.SetStyle(style);
+        Text = value;
+        Cell = host::TRect{outline + margin, row.Top, row.Right - margin, row.Bottom};
+    }
+    if (Text.empty() || Cell.Right <= Cell.Left) return false;
+    HDC dc = ::GetDC(nullptr);
+    if (!dc) return false;
+    HGDIOBJ old = ::SelectObject(dc, font.Handle());
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, Text.c_str(), static_cast<int>(Text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size.cx > Cell.Right - Cell.Left;
+}
+
+void TPropertyInspector::MouseMove(host::TShiftState Shift, int X, int Y) {
+    TVarnelView::MouseMove(Shift, X, Y);
+    String text;
+    host::TRect cell;
+    if (!HandleAllocated() || !CutOffText(X, Y, text, cell)) {
+        FToolTip->Hide();
+        return;
+    }
+    // Over the cell itself, so the whole text reads on from where the cut-off one starts.
+    POINT p{cell.Left - ScaleValue(3), cell.Top - 1};
+    ::ClientToScreen(Handle(), &p);
+    FToolTip->Show(text, p.x, p.y);
+}
+
 void TPropertyInspector::Dispatch(host::TMessage& Message) {
     switch (Message.Msg) {
+    case host::CM_MOUSELEAVE:
+        FToolTip->Hide();
+        TVarnelView::Dispatch(Message);
+        break;
+    case WM_KEYDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_VSCROLL:
+        FToolTip->Hide();
+        TVarnelView::Dispatch(Message);
+        break;
     case CM_REOPENREFUSED: ReopenRefused(); break;
     case WM_CONTEXTMENU: WMContextMenu(Message); break;
     case CM_RELEASESEARCH:

@@ -23,6 +23,7 @@
 #include "treeview/VarnelView.h"
 
 #include "host/StdCtrls.h"
+#include "host/ToolTips.h"
 #include "host/TypInfo.h"
 
 #include <functional>
@@ -84,12 +85,17 @@ public:
     // row's context menu); false when it has none or a setter refused.
     bool ResetToDefault(TTreeNode* Node);
 
+    // The tooltip that shows a caption or value its column cuts off, while the mouse is
+    // over it.
+    host::TToolTip* ToolTip() const { return FToolTip.get(); }
+
     void Dispatch(host::TMessage& Message) override;
 
 protected:
     void Notification(TComponent* AComponent, host::TOperation Operation) override;
     bool CanExpand(TTreeNode* Node) override;
     void KeyDown(host::Word& Key, host::TShiftState Shift) override;
+    void MouseMove(host::TShiftState Shift, int X, int Y) override;
     // The row's context menu, at screen point X, Y: the command chosen, 0 for none.
     // Overridable, so tests need no modal loop.
     virtual int TrackRowMenu(HMENU Menu, int X, int Y);
@@ -108,6 +114,8 @@ private:
                  int Depth = 0);
     bool Matches(const String& Name) const;
     void HideSearchBox(bool Clear);
+    // The whole text of the cell at client point (X, Y) when its column cuts it off.
+    bool CutOffText(int X, int Y, String& Text, host::TRect& Cell);
     void MakeChildren(TTreeNode* Node);
     TRow* RowOf(TTreeNode* Node) const;
     void Watch(host::TPersistent* Object, bool On);
@@ -140,6 +148,7 @@ private:
     String FFilter;
     String FFilterUpper;
     host::TEdit* FSearchBox = nullptr;
+    std::unique_ptr<host::TToolTip> FToolTip;
 };
 
 }  // namespace varnel

@@ -656,3 +656,31 @@ TEST_F(Inspector, CtrlFOpensASearchBoxThatFiltersAsTheUserTypes) {
     EXPECT_EQ(View()->Filter(), L"");
     EXPECT_EQ(Captions(View()->Items()->GetFirstNode()).size(), 14u);
 }
+
+// A tooltip shows the whole caption or value only where its column cuts it off.
+TEST_F(Inspector, TooltipsShowOnlyCutOffText) {
+    a->SetCaption(L"a caption far too long to be read whole in the value column of the inspector");
+    TTreeNode* caption = Row(L"Caption");
+    TTreeNode* count = Row(L"Count");
+    auto mid = [](TTreeNode* n) {
+        const TRect r = n->DisplayRect(false);
+        return (r.Top + r.Bottom) / 2;
+    };
+    vtest::MouseMove(View(), 200, mid(caption));
+    ASSERT_NE(View()->ToolTip(), nullptr);
+    EXPECT_TRUE(View()->ToolTip()->Visible());
+    EXPECT_EQ(View()->ToolTip()->Text(), a->Caption());
+    EXPECT_TRUE(::IsWindowVisible(View()->ToolTip()->Handle()));
+    // A value that fits: none.
+    vtest::MouseMove(View(), 200, mid(count));
+    EXPECT_FALSE(View()->ToolTip()->Visible());
+    // A caption cut off by a narrow outline column.
+    View()->SetWidthOutline(50);
+    vtest::PumpMessages();
+    TTreeNode* event = Row(L"OnChange");
+    vtest::MouseMove(View(), 40, mid(event));
+    EXPECT_TRUE(View()->ToolTip()->Visible());
+    EXPECT_EQ(View()->ToolTip()->Text(), L"OnChange");
+    vtest::MouseMove(View(), 30, mid(Row(L"Tag")));
+    EXPECT_FALSE(View()->ToolTip()->Visible()) << "Tag fits: " << vtest::Utf8(View()->ToolTip()->Text());
+}
