@@ -54,11 +54,17 @@ public:
     const host::TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
 
     int Count() const { return FCount; }
-    void SetCount(int v) { FCount = v; }
+    void SetCount(int v) {
+        FCount = v;
+        ++Writes;
+    }
     double Ratio() const { return FRatio; }
     void SetRatio(double v) { FRatio = v; }
     String Caption() const { return FCaption; }
-    void SetCaption(const String& v) { FCaption = v; }
+    void SetCaption(const String& v) {
+        FCaption = v;
+        ++Writes;
+    }
     TShape Shape() const { return FShape; }
     void SetShape(TShape v) { FShape = v; }
     bool Flag() const { return FFlag; }
@@ -80,6 +86,7 @@ public:
         FWidth = v;
     }
     host::TNotifyEvent OnChange;
+    int Writes = 0;  // of Count and Caption
 
 protected:
     void Notification(TComponent* c, host::TOperation op) override {
@@ -731,4 +738,104 @@ TEST_F(Inspector, ListsChooseWithTheKeys) {
     vtest::PumpMessages();
     EXPECT_EQ(a->Options(), (TOptions{optFirst}));
     EXPECT_EQ(Value(L"Options"), "[optFirst]");
+}
+
+// The editing promise through the inspector, in seeded random sequences of real gestures
+// over a string row and an integer row: whenever the editor is left by Enter, Tab, an arrow
+// or a click on another row, what it held reaches the property exactly once when it differs
+// from the property's value (an integer only when it is one; a refused one leaves the value
+// as it was), Esc and every other gesture write nothing.
+TEST_F(Inspector, EditingPromiseHoldsInRandomGestures) {
+    enum class G { ClickRow, F2, Type, Enter, Esc, Down, Up, Tab };
+    const wchar_t* const rows[] = {L"Caption", L"Count"};
+    const wchar_t typed[] = {L'1', L'x', L'2'};
+    auto isInt = [](const String& t) {
+        if (t.empty() || t.size() > 9) return false;
+        for (wchar_t c : t)
+            if (c < L'0' || c > L'9') return false;
+        return true;
+    };
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        View()->SetSelection(a);
+        View()->SetSelected(Row(L"Caption"));
+        View()->SetFocus();
+        vtest::PumpMessages();
+        std::uint32_t state = seed * 2654435761u;
+        auto next = [&state](unsigned n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        std::string trail;
+        for (int step = 0; step < 40; ++step) {
+            const auto g = static_cast<G>(next(8));
+            TTreeNode* bound = View()->EditNode();
+            const bool open = EditorShown() && bound;
+            const String path = open ? View()->RowPath(bound) : String();
+            const String text = open ? Editor()->Text() : String();
+            const String caption = a->Caption();
+            const int count = a->Count();
+            const int writes = a->Writes;
+            // An arrow leaves the editor only when there is a row to move to.
+            TTreeNode* selected = View()->Selected();
+            const bool exits = g == G::Enter || g == G::Tab || g == G::ClickRow ||
+                               (g == G::Down && selected && selected->GetNextVisible()) ||
+                               (g == G::Up && selected && selected->GetPrevVisible());
+            switch (g) {
+            case G::ClickRow: {
+                const wchar_t* r = rows[next(2)];
+                trail += " click " + vtest::Utf8(r);
+                TTreeNode* n = Row(r);
+                if (n == View()->Selected()) {
+                    trail += "(same)";
+                    continue;  // a click on the selected row's caption leaves the editor alone
+                }
+                const TRect rr = n->DisplayRect(false);
+                vtest::Click(View(), 30, (rr.Top + rr.Bottom) / 2);
+                break;
+            }
+            case G::F2: trail += " F2"; vtest::PressKey(VK_F2); break;
+            case G::Type: {
+                const wchar_t c = typed[next(3)];
+                trail += std::string(" '") + static_cast<char>(c) + "'";
+                vtest::TypeChar(c);
+                break;
+            }
+            case G::Enter: trail += " Enter"; vtest::PressKey(VK_RETURN); break;
+            case G::Esc: trail += " Esc"; vtest::PressKey(VK_ESCAPE); break;
+            case G::Down: trail += " Down"; vtest::PressKey(VK_DOWN); break;
+            case G::Up: trail += " Up"; vtest::PressKey(VK_UP); break;
+            case G::Tab:
+                trail += " Tab";
+                vtest::PressKey(VK_TAB);
+                vtest::PumpMessages();
+                View()->SetFocus();
+                break;
+            }
+            vtest::PumpMessages();
+            // Only the two rows are ever edited; the arrows may bring others into it.
+            const bool edited = path == L"Caption" || path == L"Count";
+            String expectCaption = caption;
+            int expectCount = count;
+            int expectWrites = writes;
+            if (exits && open && edited) {
+                const String current = path == L"Caption" ? caption : String(std::to_wstring(count));
+                if (text != current) {
+                    if (path == L"Caption") {
+                        expectCaption = text;
+                        ++expectWrites;
+                    } else if (isInt(text)) {
+                        expectCount = std::stoi(text);
+                        ++expectWrites;
+                    }
+                }
+            }
+            ASSERT_EQ(vtest::Utf8(a->Caption()), vtest::Utf8(expectCaption)) << "seed " << seed << ":" << trail;
+            ASSERT_EQ(a->Count(), expectCount) << "seed " << seed << ":" << trail;
+            ASSERT_EQ(a->Writes, expectWrites) << "seed " << seed << ":" << trail;
+        }
+        // Leave the editor without a commit for the next seed.
+        vtest::PressKey(VK_ESCAPE);
+        vtest::PressKey(VK_ESCAPE);
+        vtest::PumpMessages();
+    }
 }
