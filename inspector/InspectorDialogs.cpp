@@ -121,8 +121,15 @@ bool TPropertyInspector::ExecuteColorDialog(host::TColor& Color) {
 }
 
 bool TPropertyInspector::ExecuteFontDialog(host::TFont& Font) {
+    // The dialog starts from the font's own properties.
     LOGFONTW lf{};
-    ::GetObjectW(Font.Handle(), sizeof lf, &lf);
+    lf.lfHeight = Font.Height();
+    lf.lfWeight = Font.Style().Contains(host::fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = Font.Style().Contains(host::fsItalic);
+    lf.lfUnderline = Font.Style().Contains(host::fsUnderline);
+    lf.lfStrikeOut = Font.Style().Contains(host::fsStrikeOut);
+    lf.lfCharSet = static_cast<BYTE>(Font.Charset());
+    Font.Name().copy(lf.lfFaceName, LF_FACESIZE - 1);
     CHOOSEFONTW cf{};
     cf.lStructSize = sizeof cf;
     cf.hwndOwner = OwnerWindow(this);
@@ -130,7 +137,15 @@ bool TPropertyInspector::ExecuteFontDialog(host::TFont& Font) {
     cf.rgbColors = static_cast<COLORREF>(host::ColorToRGB(Font.Color()));
     cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT;
     if (!::ChooseFontW(&cf)) return false;
-    Font.SetHandle(::CreateFontIndirectW(&lf));
+    Font.SetName(lf.lfFaceName);
+    Font.SetHeight(lf.lfHeight);
+    host::TFontStyles style;
+    if (lf.lfWeight >= FW_BOLD) style += host::fsBold;
+    if (lf.lfItalic) style += host::fsItalic;
+    if (lf.lfUnderline) style += host::fsUnderline;
+    if (lf.lfStrikeOut) style += host::fsStrikeOut;
+    Font.SetStyle(style);
+    Font.SetCharset(static_cast<host::TFontCharset>(lf.lfCharSet));
     Font.SetColor(static_cast<host::TColor>(cf.rgbColors));
     return true;
 }

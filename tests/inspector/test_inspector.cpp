@@ -839,3 +839,78 @@ TEST_F(Inspector, EditingPromiseHoldsInRandomGestures) {
         vtest::PumpMessages();
     }
 }
+
+namespace {
+// Works the string-list editor's dialog from inside its modal loop: a timer of the thread
+// finds the dialog, types the lines into its edit and presses OK (or Cancel).
+bool gDialogOk = true;
+std::wstring gDialogCaption;
+void CALLBACK AnswerDialog(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = ::FindWindowW(L"#32770", nullptr);
+    if (!dialog) return;
+    ::KillTimer(nullptr, id);
+    wchar_t caption[64] = {};
+    ::GetWindowTextW(dialog, caption, 64);
+    gDialogCaption = caption;
+    HWND edit = ::GetDlgItem(dialog, 100);
+    ::SetWindowTextW(edit, L"alpha\r\nbeta\r\ngamma\r\ndelta");
+    ::SendMessageW(dialog, WM_COMMAND, gDialogOk ? IDOK : IDCANCEL, 0);
+}
+}  // namespace
+
+TEST_F(Inspector, StringListEditorDialogWritesTheLines) {
+    auto* plain = new TPropertyInspector(Form());  // with the library's own dialogs
+    plain->SetParent(Form());
+    plain->SetBounds(10, 10, 300, 300);
+    plain->SetSelection(a);
+    vtest::PumpMessages();
+    gDialogOk = true;
+    ::SetTimer(nullptr, 0, 10, AnswerDialog);
+    plain->AEditButtonClick(plain->FindRow(L"Lines"));
+    EXPECT_EQ(gDialogCaption, L"Lines");
+    ASSERT_EQ(a->Lines()->Count(), 4);
+    EXPECT_EQ(a->Lines()->Strings(3), L"delta");
+    gDialogOk = false;
+    ::SetTimer(nullptr, 0, 10, AnswerDialog);
+    plain->AEditButtonClick(plain->FindRow(L"Lines"));
+    EXPECT_EQ(a->Lines()->Count(), 4) << "cancelled";
+    EXPECT_EQ(plain->RowValue(plain->FindRow(L"Lines")), L"(4 lines)");
+}
+
+namespace {
+// Presses OK in the dialog that is open, noting the face and size a font dialog shows.
+std::wstring gFace, gSize;
+void CALLBACK PressOk(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND dialog = ::FindWindowW(L"#32770", nullptr);
+    if (!dialog) return;
+    ::KillTimer(nullptr, id);
+    wchar_t face[64] = {}, size[16] = {};
+    ::GetDlgItemTextW(dialog, 0x470, face, 64);  // the font dialog's face and size boxes
+    ::GetDlgItemTextW(dialog, 0x472, size, 16);
+    gFace = face;
+    gSize = size;
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
+}  // namespace
+
+// The system's font and colour dialogs, taken as they open: the row's object gets what they
+// give back. (Wine's font dialog does not always start on the font's own face: it shows the
+// first of its list when it finds no match, so the check is against what it showed.)
+TEST_F(Inspector, SystemDialogsWriteWhatTheyGiveBack) {
+    auto* plain = new TPropertyInspector(Form());
+    plain->SetParent(Form());
+    plain->SetBounds(10, 10, 300, 300);
+    a->Font()->SetName(L"Tahoma");
+    a->Font()->SetSize(12);
+    plain->SetSelection(a);
+    vtest::PumpMessages();
+    ::SetTimer(nullptr, 0, 10, PressOk);
+    plain->AEditButtonClick(plain->FindRow(L"Font"));
+    ASSERT_FALSE(gFace.empty());
+    EXPECT_EQ(a->Font()->Name(), gFace);
+    EXPECT_EQ(a->Font()->Size(), std::stoi(gSize));
+    a->SetColor(0x00336699);
+    ::SetTimer(nullptr, 0, 10, PressOk);
+    plain->AValidateNodeData(plain->FindRow(L"Color"), L"(Custom...)");
+    EXPECT_EQ(a->Color(), 0x00336699);
+}
