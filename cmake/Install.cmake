@@ -42,13 +42,13 @@ function(varnel_install_headers BASE)
   endforeach()
 endfunction()
 
-# The two libraries with their import libraries, the mingw runtime beside them, the
-# application manifest, and the CMake package: the exported targets Varnelpack::host and
-# Varnelpack::Varnelpack, the configuration and its version file. Called once the targets
-# exist.
+# The three libraries (host, package, inspector) with their import libraries, the mingw
+# runtime beside them, the application manifest, and the CMake package: the exported
+# targets Varnelpack::host, Varnelpack::Varnelpack and Varnelpack::Inspector, the
+# configuration and its version file. Called once the targets exist.
 function(varnel_install_package)
   include(CMakePackageConfigHelpers)
-  install(TARGETS host varnelpack EXPORT VarnelpackTargets
+  install(TARGETS host varnelpack varnelinspector EXPORT VarnelpackTargets
           RUNTIME DESTINATION ${VARNEL_INSTALL_BINDIR}
           LIBRARY DESTINATION ${VARNEL_INSTALL_BINDIR}
           ARCHIVE DESTINATION ${VARNEL_INSTALL_LIBDIR})
@@ -63,7 +63,8 @@ function(varnel_install_package)
   # The DLLs an application needs beside its executable, as the configuration lists them.
   get_target_property(host_name host OUTPUT_NAME)
   get_target_property(package_name varnelpack OUTPUT_NAME)
-  set(VARNEL_BIN_DLLS ${host_name}.dll ${package_name}.dll ${VARNEL_RUNTIME_DLLS})
+  get_target_property(inspector_name varnelinspector OUTPUT_NAME)
+  set(VARNEL_BIN_DLLS ${host_name}.dll ${package_name}.dll ${inspector_name}.dll ${VARNEL_RUNTIME_DLLS})
   set(out ${CMAKE_BINARY_DIR}/package-config)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/PackageConfig.cmake.in
     ${out}/VarnelpackConfig.cmake

@@ -1,10 +1,13 @@
-// Sample application: a small property inspector built on TVarnelView.
+// Sample application: a live object inspector. On the left a small sample form (a label,
+// an edit, a check box, a tree view and a TVarnelView), on the right a TPropertyInspector;
+// a click on a sample control (or on the form) inspects it, and an edit in the inspector
+// changes the control at once. The inspector starts on the label, its Anchors expanded.
 //
-//   demo.exe                  shows the inspector
-//   demo.exe --flat           starts with the flat look
+//   demo.exe                  shows the window
+//   demo.exe --flat           starts with the inspector's flat look
 //   demo.exe --picture FILE   shows it, saves a PNG picture of the window to FILE and exits
 //   demo.exe --dropdown-picture FILE
-//                             the same with the colour row's list dropped down
+//                             the same with the Color row's list dropped down
 //   demo.exe --read           shows it, prints what a screen reader reads of it and exits
 //
 // The process draws for each monitor's DPI itself: its manifest (Demo.manifest) says so
@@ -19,28 +22,82 @@
 #include "host/Dpi.h"
 #include "host/Forms.h"
 #include "host/StdCtrls.h"
+#include "host/Streaming.h"
 #include "inplace/VarnelEdit.h"
+#include "inspector/PropertyInspector.h"
 #include "treeview/VarnelView.h"
 
-#include <commdlg.h>
-
 #include <cstdio>
-#include <map>
 #include <memory>
 
 using namespace host;
+using varnel::TPropertyInspector;
 using varnel::TVarnelView;
 
 namespace {
 
-// A native check box: the switch between the flat and the three-dimensional look.
-class TDemoCheckBox : public TWinControl {
+// ---- the sample controls: native controls with the published properties a form designer
+// would give them ----
+
+// A label: a static text in the control's font and colour.
+class TSampleLabel : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    std::function<void(bool)> OnToggle;
+    String ClassName() const override { return L"TSampleLabel"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TSampleLabel, TWinControl>(L"TSampleLabel")
+            .Republish({L"Anchors", L"Caption", L"Color", L"Enabled", L"Font", L"ParentColor", L"ParentFont",
+                        L"ShowHint", L"Visible", L"OnClick"})
+            .Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
 
-    bool Checked() const { return WindowHandle() && SendMessageW(WindowHandle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-    void SetChecked(bool value) { SendMessageW(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0); }
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TWinControl::CreateParams(Params);
+        CreateSubClass(Params, L"STATIC");
+        Params.Style |= SS_NOTIFY;
+    }
+};
+
+// An edit with its text, colour, font and anchors published.
+class TSampleEdit : public TEdit {
+public:
+    using TEdit::TEdit;
+    String ClassName() const override { return L"TSampleEdit"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TSampleEdit, TWinControl>(L"TSampleEdit")
+            .Republish({L"Anchors", L"Color", L"Enabled", L"Font", L"ParentColor", L"ParentFont", L"TabOrder",
+                        L"TabStop", L"Text", L"Visible", L"OnChange", L"OnEnter", L"OnExit"})
+            .Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+};
+
+// A native check box whose check state is a property.
+class TSampleCheckBox : public TWinControl {
+public:
+    using TWinControl::TWinControl;
+    String ClassName() const override { return L"TSampleCheckBox"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TSampleCheckBox, TWinControl>(L"TSampleCheckBox")
+            .Prop(L"Checked", &TSampleCheckBox::Checked, &TSampleCheckBox::SetChecked).Default(false)
+            .Republish({L"Anchors", L"Caption", L"Color", L"Enabled", L"Font", L"ParentColor", L"ParentFont",
+                        L"TabOrder", L"TabStop", L"Visible", L"OnClick"})
+            .Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+
+    bool Checked() const {
+        return WindowHandle() ? SendMessageW(WindowHandle(), BM_GETCHECK, 0, 0) == BST_CHECKED : FChecked;
+    }
+    void SetChecked(bool value) {
+        FChecked = value;
+        if (WindowHandle()) SendMessageW(WindowHandle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
 
 protected:
     void CreateParams(TCreateParams& Params) override {
@@ -48,136 +105,119 @@ protected:
         CreateSubClass(Params, L"BUTTON");
         Params.Style |= BS_AUTOCHECKBOX | WS_TABSTOP;
     }
-    void Dispatch(TMessage& Message) override {
-        if (Message.Msg == CN_COMMAND && HIWORD(Message.WParam) == BN_CLICKED) {
-            if (OnToggle) OnToggle(Checked());
-            return;
-        }
-        TWinControl::Dispatch(Message);
+    void CreateWnd() override {
+        TWinControl::CreateWnd();
+        SendMessageW(WindowHandle(), BM_SETCHECK, FChecked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
+
+private:
+    bool FChecked = false;
 };
 
-// How the value of a row is edited.
-enum class Kind { None, Text, Digits, Password, Colour, Boolean, Flags, Font, Fixed };
-
-// One row of the inspector: its caption, its state glyph, its value and how it is edited.
-struct Row {
-    const wchar_t* caption;
-    int state;
-    const wchar_t* value;
-    int level;
-    Kind kind;
-};
-
-const Row kRows[] = {
-    {L"Appearance", 2, L"", 0, Kind::None},
-    {L"Caption", 0, L"Inspector", 1, Kind::Text},
-    {L"Color", 0, L"clSilver", 1, Kind::Colour},
-    {L"Font", 2, L"(TFont)", 1, Kind::Font},
-    {L"Name", 2, L"Tahoma", 2, Kind::Text},
-    {L"Size", 2, L"8", 2, Kind::Digits},
-    {L"Behaviour", 3, L"", 0, Kind::None},
-    {L"Enabled", 2, L"True", 1, Kind::Boolean},
-    {L"Visible", 1, L"False", 1, Kind::Boolean},
-    {L"Anchors", 0, L"akLeft,akTop", 1, Kind::Flags},
-    {L"Access", 5, L"", 0, Kind::None},
-    {L"Read only", 4, L"", 1, Kind::None},
-    {L"Read and write", 5, L"", 1, Kind::None},
-    {L"Password", 0, L"secret", 1, Kind::Password},
-    {L"Tag", 0, L"0", 0, Kind::Digits},
-    {L"ClassName", 0, L"TInspectorForm", 0, Kind::Fixed},
-};
-
-const wchar_t* const kColours[] = {L"clBlack", L"clMaroon", L"clGreen", L"clOlive", L"clNavy",   L"clPurple",
-                                   L"clTeal",  L"clGray",   L"clSilver", L"clRed",  L"clLime",   L"clYellow",
-                                   L"clBlue",  L"clFuchsia", L"clAqua",  L"clWhite", L"clBtnFace", L"clWindow"};
-const wchar_t* const kAnchors[] = {L"akLeft", L"akTop", L"akRight", L"akBottom"};
-
-bool AllDigits(const String& text) {
-    if (text.empty() || text.size() > 9) return false;
-    for (wchar_t c : text)
-        if (c < L'0' || c > L'9') return false;
-    return true;
-}
-
-class TInspectorForm : public TForm {
+// A tree view with the properties of its class library's tree view published.
+class TSampleTree : public TCustomTreeView {
 public:
-    explicit TInspectorForm(TComponent* AOwner, bool flat) : TForm(AOwner) {
-        SetCaption(L"Varnelpack property inspector");
+    using TCustomTreeView::TCustomTreeView;
+    String ClassName() const override { return L"TSampleTree"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TSampleTree, TCustomTreeView>(L"TSampleTree")
+            .Republish({L"Anchors", L"AutoExpand", L"BorderStyle", L"Color", L"Enabled", L"Font", L"HideSelection",
+                        L"Indent", L"Items", L"ParentColor", L"ParentFont", L"ReadOnly", L"RowSelect",
+                        L"ShowButtons", L"ShowLines", L"ShowRoot", L"SortType", L"TabOrder", L"Visible",
+                        L"OnChange", L"OnExpanded"})
+            .Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+};
+
+class TDemoForm : public TForm {
+public:
+    explicit TDemoForm(TComponent* AOwner, bool flat) : TForm(AOwner) {
+        SetName(L"DemoForm");
+        SetCaption(L"Varnelpack object inspector");
+
+        FLabel = new TSampleLabel(this);
+        FLabel->SetName(L"Label1");
+        FLabel->SetParent(this);
+        FLabel->SetCaption(L"A click inspects a control");
+        FLabel->SetColor(clInfoBk);
+
+        FEdit = new TSampleEdit(this);
+        FEdit->SetName(L"Edit1");
+        FEdit->SetParent(this);
+        FEdit->SetText(L"Edit me");
+
+        FCheck = new TSampleCheckBox(this);
+        FCheck->SetName(L"CheckBox1");
+        FCheck->SetParent(this);
+        FCheck->SetCaption(L"Checked");
+        FCheck->SetChecked(true);
+
+        FTree = new TSampleTree(this);
+        FTree->SetName(L"TreeView1");
+        FTree->SetParent(this);
+        TTreeNode* fruit = FTree->Items()->Add(nullptr, L"Fruit");
+        FTree->Items()->AddChild(fruit, L"Apple");
+        FTree->Items()->AddChild(fruit, L"Pear");
+        FTree->Items()->Add(nullptr, L"Vegetables");
+        fruit->Expand(false);
 
         FView = new TVarnelView(this);
-        FView->SetName(L"Inspector");
+        FView->SetName(L"VarnelView1");
         FView->SetParent(this);
-        FView->SetPropText(L"Property");
-        FView->SetValuesText(L"Value");
-        FView->SetWidthOutline(180);
-        FView->SetFlat(flat);
-        // The selected row's text is painted in the inverse of this colour: light on navy.
-        FView->SetSelBackgroundColor(clNavy);
-        FView->OnGetNodeData = [this](TTreeNode* node, String& data, bool& pwd, int&) {
-            if (const Value* v = Find(node)) {
-                data = v->text;
-                pwd = v->kind == Kind::Password;
-            }
+        FView->SetWidthOutline(90);
+        TTreeNode* options = FView->Items()->Add(nullptr, L"Options");
+        options->SetStateIndex(varnel::NodeState::Checked);
+        FView->Items()->AddChild(options, L"Lines")->SetStateIndex(varnel::NodeState::Checked);
+        FView->Items()->AddChild(options, L"Buttons")->SetStateIndex(varnel::NodeState::Checked);
+        options->Expand(false);
+        FView->OnGetNodeData = [](TTreeNode* n, String& data, bool&, int&) {
+            data = n->StateIndex() == varnel::NodeState::Checked ? L"on" : L"off";
         };
-        FView->OnIsReadOnlyNode = [this](TTreeNode* node, bool& readOnly) {
-            const Value* v = Find(node);
-            readOnly = !v || v->kind == Kind::Fixed;
-        };
-        FView->OnGetEditStyle = [this](TTreeNode* node, varnel::TEditStyle& style) {
-            const Value* v = Find(node);
-            if (!v) return;
-            switch (v->kind) {
-            case Kind::Colour:
-            case Kind::Boolean: style = varnel::etsPickList; break;
-            case Kind::Flags: style = varnel::etsCheckList; break;
-            case Kind::Font: style = varnel::etsEllipsis; break;
-            default: style = varnel::etsSimple; break;
-            }
-        };
-        for (const wchar_t* c : kColours) FColourNames.Add(c);
-        // The list handed over is the editor's, fresh and empty: fill it, or Assign a list
-        // kept here into it (the colour rows share one). Never point it at a list kept here:
-        // whatever list the handler leaves in it, the editor frees.
-        FView->OnGetPicklist = [this](TTreeNode* node, TStrings*& list) {
-            const Value* v = Find(node);
-            if (!v) return;
-            if (v->kind == Kind::Colour)
-                list->Assign(&FColourNames);
-            else if (v->kind == Kind::Boolean)
-                for (const wchar_t* c : {L"False", L"True"}) list->Add(c);
-            else if (v->kind == Kind::Flags)
-                for (const wchar_t* c : kAnchors) list->Add(c);
-        };
-        FView->OnValidateNodeData = [this](TTreeNode* node, const String& data) { Commit(node, data); };
-        FView->OnEditButtonClick = [this](TTreeNode* node) {
-            if (const Value* v = Find(node); v && v->kind == Kind::Font) ChooseInspectedFont();
-        };
-        Fill();
 
-        FFlatSwitch = new TDemoCheckBox(this);
-        FFlatSwitch->SetParent(this);
-        FFlatSwitch->SetCaption(L"Flat look");
-        // Placed at the DPI of the form's monitor: the system's until it has a window.
-        SetBounds(120, 80, host::ScaleToDpi(420, CurrentDpi()), host::ScaleToDpi(420, CurrentDpi()));
+        FInspector = new TPropertyInspector(this);
+        FInspector->SetName(L"Inspector");
+        FInspector->SetParent(this);
+        FInspector->SetWidthOutline(150);
+        FInspector->SetFlat(flat);
+        // The selected row's text is painted in the inverse of this colour: light on navy.
+        FInspector->SetSelBackgroundColor(clNavy);
+
+        FStatus = new TSampleLabel(this);
+        FStatus->SetName(L"Status");
+        FStatus->SetParent(this);
+        FInspector->OnStatusChange = [this](TPropertyInspector* s) {
+            FStatus->SetCaption(s->StatusText().empty() ? String(L"Ctrl+F searches, Ctrl+Del resets a row")
+                                                        : s->StatusText());
+        };
+        FStatus->SetCaption(L"Ctrl+F searches, Ctrl+Del resets a row");
+
+        // A click on a sample control, or the focus coming to it, inspects it.
+        for (TWinControl* c : std::initializer_list<TWinControl*>{FLabel, FEdit, FCheck, FTree, FView}) {
+            c->OnMouseDown = [this, c](TObject*, TMouseButton, TShiftState, int, int) { Inspect(c); };
+            c->OnEnter = [this, c](TObject*) { Inspect(c); };
+        }
+        OnMouseDown = [this](TObject*, TMouseButton, TShiftState, int, int) { Inspect(this); };
+
+        SetBounds(80, 60, host::ScaleToDpi(760, CurrentDpi()), host::ScaleToDpi(460, CurrentDpi()));
         Layout(CurrentDpi());
-        FFlatSwitch->SetChecked(flat);
-        FFlatSwitch->OnToggle = [this](bool on) { FView->SetFlat(on); };
-        SetActiveControl(FView);
+        Inspect(FLabel);
+        if (TTreeNode* anchors = FInspector->FindRow(L"Anchors")) anchors->Expand(false);
+        SetActiveControl(FInspector);
     }
 
-    TVarnelView* View() const { return FView; }
+    TPropertyInspector* Inspector() const { return FInspector; }
 
-    // The node of the row with this caption (nullptr for none).
-    TTreeNode* RowNamed(const String& caption) const {
-        for (TTreeNode* n = FView->Items()->GetFirstNode(); n; n = n->GetNext())
-            if (n->Text() == caption) return n;
-        return nullptr;
+    void Inspect(TPersistent* object) {
+        if (FInspector->Selection().size() == 1 && FInspector->Selection()[0] == object) return;
+        FInspector->SetSelection(object);
+        if (TTreeNode* first = FInspector->Items()->GetFirstNode()) FInspector->SetSelected(first);
     }
 
 protected:
     // On a monitor of another DPI: the platform gave the form its new rectangle, the
-    // controls are placed anew (the control's own lengths follow by themselves).
+    // controls are placed anew (the controls' own lengths follow by themselves).
     void DpiChanged(int OldDpi, int NewDpi) override {
         TForm::DpiChanged(OldDpi, NewDpi);
         Layout(NewDpi);
@@ -187,85 +227,22 @@ private:
     // The controls' places, given at 96 DPI.
     void Layout(int dpi) {
         auto s = [dpi](int v) { return host::ScaleToDpi(v, dpi); };
-        FView->SetBounds(s(8), s(8), s(396), s(340));
-        FFlatSwitch->SetBounds(s(8), s(356), s(200), s(20));
+        FLabel->SetBounds(s(12), s(12), s(260), s(20));
+        FEdit->SetBounds(s(12), s(42), s(260), s(22));
+        FCheck->SetBounds(s(12), s(74), s(260), s(20));
+        FTree->SetBounds(s(12), s(104), s(260), s(130));
+        FView->SetBounds(s(12), s(244), s(260), s(140));
+        FInspector->SetBounds(s(288), s(12), s(452), s(372));
+        FStatus->SetBounds(s(288), s(392), s(452), s(20));
     }
 
-    struct Value {
-        String text;
-        Kind kind = Kind::Text;
-    };
-
-    const Value* Find(TTreeNode* node) const {
-        auto it = FValues.find(node);
-        return it == FValues.end() ? nullptr : &it->second;
-    }
-
-    void Fill() {
-        TTreeNodes* items = FView->Items();
-        items->BeginUpdate();
-        TTreeNode* parents[4] = {};
-        for (const Row& row : kRows) {
-            TTreeNode* node = row.level == 0 ? items->Add(nullptr, row.caption)
-                                             : items->AddChild(parents[row.level - 1], row.caption);
-            node->SetStateIndex(row.state);
-            parents[row.level] = node;
-            if (row.kind != Kind::None) FValues[node] = Value{row.value, row.kind};
-        }
-        items->EndUpdate();
-        for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) n->SetExpanded(true);
-        FView->SetSelected(items->GetFirstNode()->getFirstChild());
-    }
-
-    // A value the user typed or chose. Numbers must be numbers; the caption is the form's.
-    void Commit(TTreeNode* node, const String& data) {
-        auto it = FValues.find(node);
-        if (it == FValues.end()) return;
-        Value& v = it->second;
-        switch (v.kind) {
-        case Kind::Digits:
-            if (!AllDigits(data)) {
-                MessageBeep(MB_ICONWARNING);
-                return;
-            }
-            break;
-        case Kind::Font:
-        case Kind::Fixed: return;  // the font is chosen in its dialog
-        default: break;
-        }
-        v.text = data;
-        if (node->Text() == L"Caption") SetCaption(data);
-    }
-
-    // The system's font dialog, started from the font's name and size; the choice goes
-    // into the two rows below the font.
-    void ChooseInspectedFont() {
-        TTreeNode* nameRow = RowNamed(L"Name");
-        TTreeNode* sizeRow = RowNamed(L"Size");
-        if (!nameRow || !sizeRow) return;
-        LOGFONTW font{};
-        const String name = FValues[nameRow].text;
-        name.copy(font.lfFaceName, LF_FACESIZE - 1);
-        {
-            HDC screen = GetDC(nullptr);
-            font.lfHeight = -MulDiv(_wtoi(FValues[sizeRow].text.c_str()), GetDeviceCaps(screen, LOGPIXELSY), 72);
-            ReleaseDC(nullptr, screen);
-        }
-        CHOOSEFONTW choose{};
-        choose.lStructSize = sizeof choose;
-        choose.hwndOwner = Handle();
-        choose.lpLogFont = &font;
-        choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
-        if (!ChooseFontW(&choose)) return;
-        FValues[nameRow].text = font.lfFaceName;
-        FValues[sizeRow].text = std::to_wstring(choose.iPointSize / 10);
-        FView->Invalidate();
-    }
-
+    TSampleLabel* FLabel = nullptr;
+    TSampleEdit* FEdit = nullptr;
+    TSampleCheckBox* FCheck = nullptr;
+    TSampleTree* FTree = nullptr;
     TVarnelView* FView = nullptr;
-    TDemoCheckBox* FFlatSwitch = nullptr;
-    std::map<TTreeNode*, Value> FValues;
-    host::TStringList FColourNames;  // one list for every colour row's pick list
+    TPropertyInspector* FInspector = nullptr;
+    TSampleLabel* FStatus = nullptr;
 };
 
 void Settle() {
@@ -281,11 +258,11 @@ void Picture(TForm* form, const String& path) {
     demo::SaveWindowPicture({form->Handle()}, path);
 }
 
-// Opens the colour row's editor with its list dropped down and pictures the window with
+// Opens the Color row's editor with its list dropped down and pictures the window with
 // the list over it.
-void PictureDropDown(TInspectorForm* form, const String& path) {
-    TVarnelView* view = form->View();
-    view->SetSelected(form->RowNamed(L"Color"));
+void PictureDropDown(TDemoForm* form, const String& path) {
+    TPropertyInspector* view = form->Inspector();
+    view->SetSelected(view->FindRow(L"Color"));
     view->SetFocus();
     view->ShowEditor();
     varnel::TVarnelEdit* editor = view->InplaceEditor();
@@ -328,13 +305,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     } oleScope{ole};
 
     Application->Initialize();
-    auto form = std::make_unique<TInspectorForm>(nullptr, flat);
+    auto form = std::make_unique<TDemoForm>(nullptr, flat);
     if (read) {
         Application->OnException = [](TObject*, const Exception& e) { std::fprintf(stderr, "demo: %s\n", e.what()); };
         form->Show();
         Application->ProcessMessages();
         try {
-            std::printf("%s", host::ToUtf8(demo::ReadAsAScreenReader(form->View()->Handle())).c_str());
+            std::printf("%s", host::ToUtf8(demo::ReadAsAScreenReader(form->Inspector()->Handle())).c_str());
         } catch (const Exception& e) {
             std::fprintf(stderr, "demo: %s\n", e.what());
             return 1;

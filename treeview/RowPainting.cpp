@@ -170,7 +170,17 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCust
         if (watch.Gone()) return;
         if (PwdChar) Mask(value);
         RECT rc{outline + margin, R.Top, R.Right - margin, R.Bottom};
-        ::DrawTextW(canvas->Handle(), value.c_str(), static_cast<int>(value.size()), &rc, kTextFormat);
+        if (OnGetValueStyle) {
+            const host::TFontStyles style = canvas->Font()->Style();
+            host::TFontStyles valueStyle = style;
+            OnGetValueStyle(Node, valueStyle);
+            if (watch.Gone()) return;
+            if (valueStyle != style) canvas->Font()->SetStyle(valueStyle);
+            ::DrawTextW(canvas->Handle(), value.c_str(), static_cast<int>(value.size()), &rc, kTextFormat);
+            if (valueStyle != style) canvas->Font()->SetStyle(style);
+        } else {
+            ::DrawTextW(canvas->Handle(), value.c_str(), static_cast<int>(value.size()), &rc, kTextFormat);
+        }
     }
     // 8: the grid edges around the whole row.
     if (FTreeOptions.Contains(totDrawGrid)) {

@@ -126,6 +126,9 @@ using TTreeEditButtonClickEvent = std::function<void(TTreeNode* Node)>;
 using TTreeIsReadOnlyNodeEvent = std::function<void(TTreeNode* Node, bool& aReadOnly)>;
 using TTreeGetPicklistEvent = std::function<void(TTreeNode* Node, TStrings*& aPickList)>;
 using TTreeGetEditStyleEvent = std::function<void(TTreeNode* Node, TEditStyle& aEditStyle)>;
+// The style of a row's value text as it is painted (an inspector draws values that differ
+// from their default bold); the canvas font gets its old style back after the value.
+using TTreeGetValueStyleEvent = std::function<void(TTreeNode* Node, host::TFontStyles& aStyle)>;
 
 // Editing: one in-place editor per control, bound to one node at a time. What the user
 // typed or chose reaches OnValidateNodeData exactly once, for the node it was typed on,
@@ -216,6 +219,7 @@ public:
     TTreeIsReadOnlyNodeEvent OnIsReadOnlyNode;
     TTreeGetPicklistEvent OnGetPicklist;
     TTreeGetEditStyleEvent OnGetEditStyle;
+    TTreeGetValueStyleEvent OnGetValueStyle;
     TTVCustomDrawEvent OnOutCustomDraw;
     TTVCustomDrawItemEvent OnOutCustomDrawItem;
 

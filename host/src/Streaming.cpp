@@ -193,10 +193,11 @@ String ValueToText(const TValue& value, int indent) {
 
 String DescribeValue(const TValue& v) {
     if (v.Kind == TValue::vkBinary) return L"{...}";
-    if (v.Kind == TValue::vkIdent || v.Kind == TValue::vkString) {
-        String text = v.Kind == TValue::vkString ? QuoteString(v.Text) : v.Text;
-        return v.Kind == TValue::vkIdent ? L"'" + Shorten(text) + L"'" : Shorten(text);
-    }
+    // Identifiers, numbers and sets whole, as written; a long string or list shortened.
+    if (v.Kind == TValue::vkIdent || v.Kind == TValue::vkInteger || v.Kind == TValue::vkFloat ||
+        v.Kind == TValue::vkSet)
+        return ValueToText(v);
+    if (v.Kind == TValue::vkString) return Shorten(QuoteString(v.Text));
     return Shorten(ValueToText(v));
 }
 

@@ -62,6 +62,7 @@ bool TPropInfo::IsStored(const TPersistent* obj) const {
 
 bool TPropInfo::GetOrdinal(const TPersistent*, std::int64_t&) const { return false; }
 TPersistent* TPropInfo::NestedObject(const TPersistent*) const { return nullptr; }
+bool TPropInfo::Accepts(const TComponent*) const { return false; }
 
 void TPropInfo::BadValue(const TValue& v) const {
     ReadError(v, Format(L"invalid value %s for property '%s'", {DescribeValue(v), FName}));

@@ -336,16 +336,16 @@ TEST(StreamInherited, MisuseIsAnErrorWithPositionAndPutsEverythingBack) {
         const Char* Message;
     } cases[] = {
         {"inherited naming nothing", L"inherited Dialog1: TTestDialog\n  inherited Missing: TTestThing\n  end\nend", 2, 13,
-         L"no component 'Missing' to inherit: the root owns none of that name"},
+         L"no component Missing to inherit: the root owns none of that name"},
         {"inherited naming nothing in the frame",
          L"inherited Dialog1: TTestDialog\n  inherited Search: TTestFrame\n    inherited Ok: TTestThing\n    end\n  end\nend", 3, 15,
-         L"no component 'Ok' to inherit: frame 'Search' owns none of that name"},
+         L"no component Ok to inherit: frame Search owns none of that name"},
         {"inherited without a name", L"inherited Dialog1: TTestDialog\n  inherited TTestThing\n  end\nend", 2, 13,
          L"an inherited block needs the name of the component"},
         {"inherited of another class", L"inherited Dialog1: TTestDialog\n  inherited Ok: TTestGauge\n  end\nend", 2, 17,
-         L"class 'TTestGauge' does not match the class TTestThing of component 'Ok'"},
+         L"class TTestGauge does not match the class TTestThing of component Ok"},
         {"index out of range", L"inherited Dialog1: TTestDialog\n  object Note: TTestThing [4]\n  end\nend", 2, 28,
-         L"order index 4 out of range among the siblings of 'Note'"},
+         L"order index 4 out of range among the siblings of Note"},
         {"index out of range for a found component", L"inherited Dialog1: TTestDialog\n  inherited Ok: TTestThing [3]\n  end\nend", 2, 29,
          L"order index 3 out of range"},
         {"negative index", L"inherited Dialog1: TTestDialog\n  object Note: TTestThing [-1]\n  end\nend", 2, 28,
@@ -353,7 +353,7 @@ TEST(StreamInherited, MisuseIsAnErrorWithPositionAndPutsEverythingBack) {
         {"index that is no number", L"inherited Dialog1: TTestDialog\n  object Note: TTestThing [a]\n  end\nend", 2, 28,
          L"order index expected but 'a' found"},
         {"unregistered frame class", L"inherited Dialog1: TTestDialog\n  inline Filter1: TNoFrame\n  end\nend", 2, 19,
-         L"unknown class 'TNoFrame'"},
+         L"unknown class TNoFrame"},
         {"late failure after every kind of change",
          L"inherited Renamed: TTestDialog\n  Caption = 'Order'\n"
          L"  inherited Ok: TTestThing\n    Caption = 'Done'\n    Link = Note\n  end\n"
@@ -474,7 +474,7 @@ TEST(StreamRoots, ReferenceIntoARootReadBeforeResolves) {
     } catch (const EFormReadError& e) {
         EXPECT_EQ(e.Line(), 2);
         EXPECT_EQ(e.Column(), 10);
-        EXPECT_NE(e.Message().find(L"component 'Data1.Nothing' not found"), String::npos) << ToUtf8(e.Message());
+        EXPECT_NE(e.Message().find(L"component Data1.Nothing not found"), String::npos) << ToUtf8(e.Message());
     }
     data.reset();
     EXPECT_EQ(FindReadRoot(L"Data1"), nullptr) << "a root destroyed is no longer listed";

@@ -192,7 +192,7 @@ TEST(StreamVcl, BadNodeIsAReadErrorAndLeavesNothing) {
     } catch (const EFormReadError& e) {
         EXPECT_EQ(e.Line(), 6);
         EXPECT_EQ(e.Column(), 23);
-        EXPECT_NE(e.Message().find(L"unknown property 'Txt'"), String::npos) << ToUtf8(e.Message());
+        EXPECT_NE(e.Message().find(L"unknown property Txt"), String::npos) << ToUtf8(e.Message());
     }
     EXPECT_EQ(form.ComponentCount(), 0);
     EXPECT_EQ(form.ControlCount(), 0);

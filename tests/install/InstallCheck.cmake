@@ -63,13 +63,14 @@ if(STEP STREQUAL "layout")
   run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
   set(expected
-      bin/host${HOST_FLAVOUR}.dll bin/${PACKAGE_NAME}.dll
+      bin/host${HOST_FLAVOUR}.dll bin/${PACKAGE_NAME}.dll bin/VarnelInspector.dll
       bin/${gcc_runtime}.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll
-      lib/libhost${HOST_FLAVOUR}.dll.a lib/lib${PACKAGE_NAME}.dll.a
+      lib/libhost${HOST_FLAVOUR}.dll.a lib/lib${PACKAGE_NAME}.dll.a lib/libVarnelInspector.dll.a
       lib/cmake/Varnelpack/VarnelpackConfig.cmake lib/cmake/Varnelpack/VarnelpackConfigVersion.cmake
       lib/cmake/Varnelpack/VarnelpackTargets.cmake share/Varnelpack/Application.manifest
       include/host/Config.h include/host/Forms.h include/host/ComCtrls.h
-      include/package/Config.h include/treeview/VarnelView.h include/inplace/VarnelEdit.h)
+      include/package/Config.h include/treeview/VarnelView.h include/inplace/VarnelEdit.h
+      include/inspector/PropertyInspector.h)
   foreach(file ${expected})
     if(NOT EXISTS ${prefix}/${file})
       message(FATAL_ERROR "not installed: ${file}")
@@ -92,7 +93,7 @@ if(STEP STREQUAL "layout")
   file(GLOB_RECURSE stray RELATIVE ${prefix} ${prefix}/*.exe ${prefix}/include/*Internal.h
        ${prefix}/include/package/Module.h ${prefix}/include/treeview/Accessibility.h)
   file(GLOB_RECURSE dlls RELATIVE ${prefix} ${prefix}/*.dll)
-  list(FILTER dlls EXCLUDE REGEX "^bin/(host${HOST_FLAVOUR}|${PACKAGE_NAME}|${gcc_runtime}|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
+  list(FILTER dlls EXCLUDE REGEX "^bin/(host${HOST_FLAVOUR}|${PACKAGE_NAME}|VarnelInspector|${gcc_runtime}|libstdc\\+\\+-6|libwinpthread-1)\\.dll$")
   list(APPEND stray ${dlls})
   if(stray)
     message(FATAL_ERROR "installed but not part of the package: ${stray}")

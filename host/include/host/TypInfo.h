@@ -162,6 +162,22 @@ inline TValue MakeCollection() {
 // A value as it appears in messages: 123, 'text', clRed, [a, b], {...}.
 HOST_API String DescribeValue(const TValue& v);
 
+// A value typed as text that a property refuses, or a setter that failed: the message
+// names the property, the text and why ("Invalid value 'abc' for property Count: not an
+// integer"). Nothing was written; the object keeps the value it had.
+class HOST_API EPropertyError : public EConvertError {
+public:
+    EPropertyError(String property, String text, String reason);
+    const String& Property() const noexcept { return FProperty; }
+    const String& Text() const noexcept { return FText; }
+    const String& Reason() const noexcept { return FReason; }
+
+private:
+    String FProperty;
+    String FText;
+    String FReason;
+};
+
 // What a property's reader may ask of the stream reader that calls it.
 class HOST_API TReadContext {
 public:
@@ -181,6 +197,11 @@ public:
     // (nested paths, checks, errors with line and column). Collection readers use it.
     virtual void ReadProperties(TPersistent* obj, const std::vector<TPropValue>& props) = 0;
 };
+
+// The root a component's references and handlers belong to when its properties are set as
+// text (TPropInfo::SetText): its top owner, short of the application that owns the forms;
+// nullptr for an object that is no component.
+HOST_API TComponent* PropertyRoot(const TPersistent* obj);
 
 // The writer's counterpart: obj's stored properties as the writer would write them.
 HOST_API std::vector<TPropValue> WriteProperties(const TPersistent* obj);
@@ -227,8 +248,27 @@ public:
     virtual void SetValue(TPersistent* obj, const TValue& value, TReadContext& ctx) const = 0;
     // Nested objects: the object whose properties are streamed under this name.
     virtual TPersistent* NestedObject(const TPersistent* obj) const;
+    // References: c is of a class the property can refer to.
+    virtual bool Accepts(const TComponent* c) const;
     // Captures the current value; calling the result puts it back.
     virtual std::function<void()> Save(TPersistent* obj, TReadContext& ctx) const = 0;
+
+    // ---- the value as text, as people read and type it (TypInfoText.cpp) ----
+    // Numbers, identifiers (clRed, alClient, True), sets whole ("[akLeft, akTop]"), strings
+    // as they are (no quotes), a referenced component's name, an event's handler name, a
+    // nested object's class in parentheses ("(TFont)"); empty for a nil reference or an
+    // unassigned event.
+    String GetText(const TPersistent* obj) const;
+    // Sets the value from text: an integer or one of the property's identifiers; a
+    // floating-point number; a value name; set members, with or without brackets; any
+    // string; a component of obj's root by name, a handler of the root's class by name
+    // (empty, "nil" or "(none)" for none). A text the property refuses, a read-only
+    // property and a setter that throws raise EPropertyError and leave the old value.
+    void SetText(TPersistent* obj, const String& text) const;
+    // Why text does not fit the property, without writing anything; empty when it fits.
+    String CheckText(const TPersistent* obj, const String& text) const;
+    // The value has its declared default (ordinal kinds with a default only).
+    bool IsDefault(const TPersistent* obj) const;
 
     virtual std::shared_ptr<TPropInfo> Clone() const = 0;
 
@@ -463,6 +503,9 @@ public:
                                     {DescribeValue(v), found->ClassName(), Name()}));
         }
         Set(obj, target);
+    }
+    bool Accepts(const TComponent* c) const override {
+        return dynamic_cast<T>(const_cast<TComponent*>(c)) != nullptr;
     }
     std::function<void()> Save(TPersistent* obj, TReadContext&) const override {
         T old = CallGet<C>(FGet, Cast<C>(obj));
