@@ -74,6 +74,10 @@ std::wstring ReadAsAScreenReader(HWND window) {
         const std::wstring states = V_VT(&state) == VT_I4 ? States(V_I4(&state)) : L"";
         if (!states.empty()) line += L" [" + states + L"]";
         b = nullptr;
+        const HRESULT described = acc->get_accDescription(row, &b);
+        const std::wstring kind = Take(described, b);
+        if (!kind.empty()) line += L" (" + kind + L")";
+        b = nullptr;
         const HRESULT acted = acc->get_accDefaultAction(row, &b);
         const std::wstring action = Take(acted, b);
         if (!action.empty()) line += L" {" + action + L"}";

@@ -10,8 +10,8 @@ namespace demo {
 
 // The outline of the control's client area, then its rows in the order a reader moves
 // through them (first child, then next): one line per row with the name, the value, the
-// states a listener hears and the default action. Throws host::Exception when the window
-// has no accessible object.
+// states a listener hears, the kind of state in brackets and the default action. Throws
+// host::Exception when the window has no accessible object.
 std::wstring ReadAsAScreenReader(HWND window);
 
 }  // namespace demo

@@ -23,6 +23,24 @@ using accessible::ToBstr;
 
 bool IsSelf(const VARIANT& v) { return V_VT(&v) == VT_I4 && V_I4(&v) == CHILDID_SELF; }
 
+// A key as a reader speaks a shortcut: "F2", "Ctrl+E", "Shift+F4"; empty for no key.
+host::String KeyText(Word key, host::TShiftState shift) {
+    if (key == 0) return {};
+    host::String text;
+    if (shift.Contains(host::ssCtrl)) text += L"Ctrl+";
+    if (shift.Contains(host::ssAlt)) text += L"Alt+";
+    if (shift.Contains(host::ssShift)) text += L"Shift+";
+    if (key >= VK_F1 && key <= VK_F24) return text + L"F" + std::to_wstring(key - VK_F1 + 1);
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return text + static_cast<wchar_t>(key);
+    wchar_t name[64] = {};
+    LONG scan = static_cast<LONG>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    if (key == VK_INSERT || key == VK_DELETE || key == VK_HOME || key == VK_END || key == VK_PRIOR ||
+        key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN))
+        scan |= 1 << 24;  // the extended keys, not the keypad's
+    if (scan == 0 || ::GetKeyNameTextW(scan, name, 64) <= 0) return {};
+    return text + name;
+}
+
 }  // namespace
 
 // ---- what every object of the editor has -------------------------------------------------------
@@ -214,8 +232,20 @@ public:
         *psz = nullptr;
         return Guarded([&](TVarnelEdit& e) -> HRESULT {
             if (!IsSelf(varChild)) return E_INVALIDARG;
-            if (!IsCombo(e)) return S_FALSE;
-            *psz = ToBstr(L"Alt+Down");
+            if (IsCombo(e)) {
+                *psz = ToBstr(L"Alt+Down");
+                return S_OK;
+            }
+            if (e.EditStyle() != etsEllipsis) return S_FALSE;
+            // The button's key: the host's click key (the handler may end the editor).
+            Word key = 0;
+            host::TShiftState shift;
+            const host::TComponentWatch watch(&e);
+            e.GetClickKey(key, shift);
+            if (watch.Gone() || !Owner()) return RPC_E_DISCONNECTED;
+            const String text = KeyText(key, shift);
+            if (text.empty()) return S_FALSE;
+            *psz = ToBstr(text);
             return S_OK;
         });
     }

@@ -47,6 +47,18 @@ bool ReadOnly(TVarnelView& view, TTreeNode* node) {
     return readOnly;
 }
 
+// The kind of state a row has: "check box", "option button", or nullptr for none.
+const wchar_t* StateKind(const TTreeNode* node) {
+    switch (node->StateIndex()) {
+    case NodeState::Unchecked:
+    case NodeState::Checked:
+    case NodeState::Grayed: return L"check box";
+    case NodeState::OptionSet:
+    case NodeState::OptionClear: return L"option button";
+    default: return nullptr;
+    }
+}
+
 // The rows as shown, asked of the node structure and the expansion the nodes know: no
 // message naming an item, which Wine's control answers with a search over all of its
 // items, so that a client reading a large tree row by row is not slowed down by its size.
@@ -199,7 +211,7 @@ private:
     bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
     // The node a child id names: S_OK with nullptr for the outline itself, S_OK with the
     // node, or E_INVALIDARG.
-    HRESULT Resolve(const VARIANT& v, TTreeNode*& Node) const {
+    HRESULT Resolve(const VARIANT& v, TTreeNode*& Node) {
         Node = nullptr;
         if (V_VT(&v) != VT_I4) return E_INVALIDARG;
         if (V_I4(&v) == CHILDID_SELF) return S_OK;
@@ -359,14 +371,25 @@ HRESULT TAccessibleTree::get_accValue(VARIANT varChild, BSTR* pszValue) {
     });
 }
 
-// The outline names its columns by their headers ("Property, Value").
+// The outline names its columns by their headers ("Property, Value"); a row with a state
+// the kind of its state.
 HRESULT TAccessibleTree::get_accDescription(VARIANT varChild, BSTR* pszDescription) {
     if (!pszDescription) return E_POINTER;
     *pszDescription = nullptr;
     return Guarded([&](TVarnelView& view) {
         TTreeNode* node;
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
-        if (node) return S_FALSE;
+        if (node) {
+            // A row with a state says which kind (an outline item is not a check box to
+            // a reader), and that it is clear, which no state of the platform says.
+            const wchar_t* kind = StateKind(node);
+            if (!kind) return S_FALSE;
+            String text = kind;
+            const int index = node->StateIndex();
+            if (index == NodeState::Unchecked || index == NodeState::OptionClear) text += L", not checked";
+            *pszDescription = ToBstr(text);
+            return *pszDescription ? S_OK : E_OUTOFMEMORY;
+        }
         String text = view.PropText();
         if (!view.ValuesText().empty()) text += (text.empty() ? L"" : L", ") + view.ValuesText();
         if (text.empty()) return S_FALSE;
@@ -434,9 +457,13 @@ HRESULT TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node, LONG& state
     default: break;
     }
     const host::TComponentWatch watch(&view);
-    const bool readOnly = ReadOnly(view, node);
-    if (Lost(watch)) return RPC_E_DISCONNECTED;
-    if (readOnly) state |= STATE_SYSTEM_READONLY;
+    // Read-only describes the value: a row with a state to toggle is not read-only to a
+    // reader, whatever its value (its description names the kind of state instead).
+    if (StateKind(node) == nullptr) {
+        const bool readOnly = ReadOnly(view, node);
+        if (Lost(watch)) return RPC_E_DISCONNECTED;
+        if (readOnly) state |= STATE_SYSTEM_READONLY;
+    }
     if (!node->Deleting()) {
         const bool masked = Masked(view, node);
         if (Lost(watch)) return RPC_E_DISCONNECTED;
@@ -654,8 +681,8 @@ LRESULT TViewAccessibility::Answer(WPARAM wParam) {
 }
 
 void TViewAccessibility::Disconnect() {
-    // A posted end of a burst goes with the window.
-    FBurstPosted = FReorderWanted = false;
+    // A posted end of a burst, or focus, goes with the window.
+    FBurstPosted = FReorderWanted = FFocusPending = false;
     FBurstEvents = 0;
     if (!FObject) return;
     TAccessibleTree* object = FObject;
@@ -667,24 +694,68 @@ void TViewAccessibility::Disconnect() {
     object->Release();
 }
 
-LONG TViewAccessibility::IdOf(TTreeNode* Node) {
-    if (!Node || Node->Deleting()) return 0;
-    auto [it, added] = FIds.try_emplace(Node, FNextId);
-    if (added) {
-        FNodes.emplace(FNextId, Node);
-        // Ids are never handed out twice; past the top of the range the counter starts
-        // again at 1 and steps over the ids still in use.
-        do {
-            FNextId = FNextId == 0x7FFFFFFF ? 1 : FNextId + 1;
-        } while (FNodes.count(FNextId) != 0);
-    }
-    return it->second;
+TTreeNode* TViewAccessibility::TNumbering::NodeOf(LONG Id) const {
+    if (Id < Base || Id - Base >= static_cast<LONG>(Nodes.size())) return nullptr;
+    return Nodes[static_cast<std::size_t>(Id - Base)];
 }
 
-TTreeNode* TViewAccessibility::NodeOf(LONG Id) const {
-    const auto it = FNodes.find(Id);
-    if (it == FNodes.end() || it->second->Deleting()) return nullptr;
-    return it->second;
+void TViewAccessibility::TNumbering::Drop(const TTreeNode* Node) {
+    const auto it = Ids.find(Node);
+    if (it == Ids.end()) return;
+    Nodes[static_cast<std::size_t>(it->second - Base)] = nullptr;
+    Ids.erase(it);
+}
+
+// Whether every node has an id of the numbering, rising in depth-first order: true after
+// deletions alone.
+bool TViewAccessibility::InOrder() const {
+    LONG last = 0;
+    int count = 0;
+    for (TTreeNode* n = FView->Items()->GetFirstNode(); n; n = n->GetNext(), ++count) {
+        const auto it = FIds.Ids.find(n);
+        if (it == FIds.Ids.end() || it->second <= last) return false;
+        last = it->second;
+    }
+    return count == static_cast<int>(FIds.Ids.size());
+}
+
+void TViewAccessibility::Number() {
+    TTreeNodes* items = FView->Items();
+    if (FNumbered && FNumberedStamp == items->StructureStamp()) return;
+    const bool renumbering = FNumbered;
+    FNumbered = true;
+    FNumberedStamp = items->StructureStamp();
+    if (renumbering && InOrder()) return;
+    FOldIds = std::move(FIds);
+    FIds = TNumbering{};
+    const auto count = static_cast<LONG>(items->Count());
+    // Ids are never handed out twice; past the top of the range the counter starts again
+    // at 1 (the numbering kept from before then lies far above).
+    if (FNextId > 0x7FFFFFFF - count - 1) FNextId = 1;
+    FIds.Base = FNextId;
+    FIds.Nodes.reserve(static_cast<std::size_t>(count));
+    FIds.Ids.reserve(static_cast<std::size_t>(count));
+    for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) {
+        FIds.Ids.emplace(n, FIds.Base + static_cast<LONG>(FIds.Nodes.size()));
+        FIds.Nodes.push_back(n);
+    }
+    FNextId = FIds.Base + static_cast<LONG>(FIds.Nodes.size());
+    // Clients that read the outline before read it again.
+    if (renumbering) RequestReorder();
+}
+
+LONG TViewAccessibility::IdOf(TTreeNode* Node) {
+    if (!Node || Node->Deleting()) return 0;
+    Number();
+    const auto it = FIds.Ids.find(Node);
+    return it == FIds.Ids.end() ? 0 : it->second;
+}
+
+TTreeNode* TViewAccessibility::NodeOf(LONG Id) {
+    Number();
+    TTreeNode* node = FIds.NodeOf(Id);
+    if (!node) node = FOldIds.NodeOf(Id);
+    return node && !node->Deleting() ? node : nullptr;
 }
 
 bool TViewAccessibility::InBracket() const { return FView->Items()->UpdateCount() > 0; }
@@ -723,23 +794,31 @@ void TViewAccessibility::SelectionChanged(TTreeNode* Node) {
         return;
     }
     if (!Node) return;
-    if (FView->FHasFocus) Raise(EVENT_OBJECT_FOCUS, Node);
+    if (FView->FHasFocus) {
+        FFocusPending = false;
+        Raise(EVENT_OBJECT_FOCUS, Node);
+    }
     Raise(EVENT_OBJECT_SELECTION, Node);
 }
 
+// The row's focus is told from the message loop, once the focus change is over: after
+// the platform's own focus event of the window (a reader's focus would otherwise end on
+// the outline itself), and not at all when the selection moves on meanwhile (a key that
+// closes the editor and moves down), whose move tells of the focus itself.
 void TViewAccessibility::FocusEntered() {
-    if (TTreeNode* node = FView->FSelectedNode) Raise(EVENT_OBJECT_FOCUS, node);
+    if (!FView->FSelectedNode || FFocusPending) return;
+    if (PostMessageW(FView->WindowHandle(), CM_ACCESSIBLEACTION, aaFocus, 0)) FFocusPending = true;
 }
 
 // Runs for every node that goes, while it is still whole: its id goes with it, a client
 // that knew it hears of its end, and the outline's children are announced as changed
 // once the deletion is over (one reorder for a whole burst).
 void TViewAccessibility::NodeDeleted(TTreeNode* Node) {
-    const auto it = FIds.find(Node);
-    if (it != FIds.end()) {
+    FOldIds.Drop(Node);
+    const auto it = FIds.Ids.find(Node);
+    if (it != FIds.Ids.end()) {
         const LONG id = it->second;
-        FNodes.erase(id);
-        FIds.erase(it);
+        FIds.Drop(Node);
         const HWND window = FView->WindowHandle();
         if (window && !InBracket() && IsWinEventHookInstalled(EVENT_OBJECT_DESTROY) && Spend())
             NotifyWinEvent(EVENT_OBJECT_DESTROY, window, OBJID_CLIENT, id);
@@ -768,6 +847,12 @@ void TViewAccessibility::UpdateEnded() {
 }
 
 void TViewAccessibility::Action(WPARAM What, LPARAM Id) {
+    if (What == aaFocus) {
+        if (!FFocusPending) return;
+        FFocusPending = false;
+        if (FView->FHasFocus && FView->FSelectedNode) Raise(EVENT_OBJECT_FOCUS, FView->FSelectedNode);
+        return;
+    }
     if (What == aaBurstEnd) {
         FBurstPosted = false;
         FBurstEvents = 0;

@@ -186,10 +186,12 @@ void TVarnelView::aUpdateEdit() {
 void TVarnelView::BindEditor() {
     FEditNode = Selected();
     FEditValue.clear();
-    FInplaceEdit->SetAccessibleName(FEditNode->Text());
     host::TComponentWatch watch(this);
     FInplaceEdit->UpdateContents();  // style, read-only state and the value, in this order
-    if (watch.Gone() || !FEditNode) return;  // a handler destroyed the control or deleted the node
+    if (watch.Gone() || !FEditNode || !FInplaceEdit) return;  // a handler destroyed the control or deleted the node
+    // Named once the window for the row's kind of value is there: a name change told on
+    // a window that the change of kind replaces could not be resolved by any client.
+    FInplaceEdit->SetAccessibleName(FEditNode->Text());
     FInplaceEdit->SetCancelUpdate(false);
     FInplaceEdit->SelectAll();
 }
