@@ -14,4 +14,24 @@ namespace demo {
 // host::Exception when the window has no accessible object.
 std::wstring ReadAsAScreenReader(HWND window);
 
+// Hears the focus and value events of the process's windows as a screen reader does (out
+// of context, each resolved with AccessibleObjectFromEvent when it comes), for as long as
+// it lives. One at a time.
+class TListener {
+public:
+    TListener();
+    ~TListener();
+    TListener(const TListener&) = delete;
+    TListener& operator=(const TListener&) = delete;
+
+    // Pumps the queue and hands over what was heard since the last call: "focus Flat
+    // look, value Name = Verdana", one line.
+    std::wstring Heard();
+
+private:
+    static void CALLBACK Hook(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child, DWORD, DWORD);
+    HWINEVENTHOOK FHook = nullptr;
+    std::wstring FHeard;
+};
+
 }  // namespace demo

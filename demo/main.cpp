@@ -5,7 +5,8 @@
 //   demo.exe --picture FILE   shows it, saves a PNG picture of the window to FILE and exits
 //   demo.exe --dropdown-picture FILE
 //                             the same with the colour row's list dropped down
-//   demo.exe --read           shows it, prints what a screen reader reads of it and exits
+//   demo.exe --read           shows it, prints what a screen reader reads of it (and hears
+//                             as the user tabs on and chooses a font) and exits
 //
 // The process draws for each monitor's DPI itself: its manifest (Demo.manifest) says so
 // (per-monitor v2 where the platform has it), and so does a call before the first window
@@ -158,6 +159,7 @@ public:
         FFlatSwitch = new TDemoCheckBox(this);
         FFlatSwitch->SetParent(this);
         FFlatSwitch->SetCaption(L"Flat look");
+        FFlatSwitch->SetTabStop(true);  // the host's tab order reads its own property, not the style
         // Placed at the DPI of the form's monitor: the system's until it has a window.
         SetBounds(120, 80, host::ScaleToDpi(420, CurrentDpi()), host::ScaleToDpi(420, CurrentDpi()));
         Layout(CurrentDpi());
@@ -257,10 +259,24 @@ private:
         choose.lpLogFont = &font;
         choose.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
         if (!ChooseFontW(&choose)) return;
-        FValues[nameRow].text = font.lfFaceName;
-        FValues[sizeRow].text = std::to_wstring(choose.iPointSize / 10);
-        FView->Invalidate();
+        SetInspectedFont(font.lfFaceName, choose.iPointSize / 10);
     }
+
+public:
+    // A font chosen: its name and size go into the two rows below the font, and readers
+    // are told that both values changed.
+    void SetInspectedFont(const String& name, int size) {
+        TTreeNode* nameRow = RowNamed(L"Name");
+        TTreeNode* sizeRow = RowNamed(L"Size");
+        if (!nameRow || !sizeRow) return;
+        FValues[nameRow].text = name;
+        FValues[sizeRow].text = std::to_wstring(size);
+        FView->Invalidate();
+        FView->ValueChanged(nameRow);
+        FView->ValueChanged(sizeRow);
+    }
+
+private:
 
     TVarnelView* FView = nullptr;
     TDemoCheckBox* FFlatSwitch = nullptr;
@@ -334,7 +350,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
         form->Show();
         Application->ProcessMessages();
         try {
-            std::printf("%s", host::ToUtf8(demo::ReadAsAScreenReader(form->View()->Handle())).c_str());
+            std::wstring reading = demo::ReadAsAScreenReader(form->View()->Handle());
+            // What a reader hears as the user tabs on from the inspector, and as a font
+            // is chosen in the font dialog.
+            demo::TListener listener;
+            form->View()->SetFocus();
+            Application->ProcessMessages();
+            listener.Heard();
+            PostMessageW(form->View()->Handle(), WM_KEYDOWN, VK_TAB, 1);
+            Application->ProcessMessages();  // the form's dialog keys come through its loop
+            reading += L"Tab: " + listener.Heard();
+            form->SetInspectedFont(L"Verdana", 10);
+            reading += L"Font chosen: " + listener.Heard();
+            std::printf("%s", host::ToUtf8(reading).c_str());
         } catch (const Exception& e) {
             std::fprintf(stderr, "demo: %s\n", e.what());
             return 1;
