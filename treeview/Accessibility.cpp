@@ -113,39 +113,21 @@ bool InView(TVarnelView& view, HWND window, const TTreeNode* node) {
 // which cuts it off when the window goes; from then on every method answers
 // RPC_E_DISCONNECTED. It is its own enumerator of children (with a cursor of its own);
 // Clone makes a separate enumerator.
-class TAccessibleTree final : public TAccessibleObject<IEnumVARIANT> {
+// Nodes a handler deletes during a call stay readable until it is over.
+struct TNodesHold {
+    explicit TNodesHold(TVarnelView& View) : Busy(View.Items()) {}
+    TTreeNodes::Busy Busy;
+};
+
+class TAccessibleTree final : public TWindowAccessible<TViewAccessibility, TVarnelView, TNodesHold, IEnumVARIANT> {
 public:
-    TAccessibleTree(TViewAccessibility* Owner, HWND Window) : FOwner(Owner), FWindow(Window) {}
+    TAccessibleTree(TViewAccessibility* Owner, HWND Window) : TWindowAccessible(Owner, Owner->View(), Window) {}
     TAccessibleTree(const TAccessibleTree&) = delete;
     TAccessibleTree& operator=(const TAccessibleTree&) = delete;
-
-    HWND Window() const { return FWindow; }
-    void Cut() {
-        FOwner = nullptr;
-        if (FStandard) {
-            FStandard->Release();
-            FStandard = nullptr;
-        }
-    }
 
     // Hands the next children from Cursor on: their child ids, in depth-first order.
     HRESULT NextChildren(ULONG& Cursor, ULONG Count, VARIANT* Out, ULONG* Fetched);
     HRESULT SkipChildren(ULONG& Cursor, ULONG Count);
-
-    // ---- IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible)
-            *ppv = static_cast<IAccessible*>(this);
-        else if (riid == IID_IEnumVARIANT)
-            *ppv = static_cast<IEnumVARIANT*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
 
     // ---- IAccessible
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** ppdispParent) override;
@@ -178,61 +160,28 @@ public:
     HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override { return SkipChildren(FCursor, celt); }
     HRESULT STDMETHODCALLTYPE Reset() override {
         FCursor = 0;
-        return FOwner ? S_OK : RPC_E_DISCONNECTED;
+        return Owner() ? S_OK : RPC_E_DISCONNECTED;
     }
     HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** ppEnum) override;
 
 private:
-    ~TAccessibleTree() override { Cut(); }
+    ~TAccessibleTree() override = default;
+    void* Other(REFIID riid) override { return riid == IID_IEnumVARIANT ? static_cast<IEnumVARIANT*>(this) : nullptr; }
 
-    // Runs Body(view) while the control is there and the nodes stay readable (a node a
-    // handler deletes meanwhile is freed only when the call is over); whatever it throws
-    // goes to the application and the client hears E_FAIL. The object keeps itself alive
-    // for the call: a handler that ends the control cuts it off, which drops the other
-    // references the control and the platform hold.
-    template <typename F>
-    HRESULT Guarded(F&& Body) noexcept {
-        if (!FOwner) return RPC_E_DISCONNECTED;
-        TVarnelView* view = FOwner->View();
-        AddRef();
-        const host::ScopeExit release([this] { Release(); });
-        TTreeNodes::Busy busy(view->Items());
-        try {
-            return Body(*view);
-        } catch (...) {
-            if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
-            return E_FAIL;
-        }
-    }
-    // After a call-out into the application (OnIsReadOnlyNode, OnGetNodeData, OnChange
-    // ...): its handler destroyed the control or made its window again, either of which
-    // cut this object off. The call then reads nothing more and answers
-    // RPC_E_DISCONNECTED, as every later call does.
-    bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
     // The node a child id names: S_OK with nullptr for the outline itself, S_OK with the
     // node, or E_INVALIDARG.
     HRESULT Resolve(const VARIANT& v, TTreeNode*& Node) {
         Node = nullptr;
         if (V_VT(&v) != VT_I4) return E_INVALIDARG;
         if (V_I4(&v) == CHILDID_SELF) return S_OK;
-        Node = FOwner->NodeOf(V_I4(&v));
+        Node = Owner()->NodeOf(V_I4(&v));
         return Node ? S_OK : E_INVALIDARG;
-    }
-    // The platform's object for the client area: the outline's parent, name and keyboard
-    // shortcut (from the label in front of the control) come from it.
-    IAccessible* Standard() {
-        if (!FStandard && FAILED(CreateStdAccessibleObject(FWindow, OBJID_CLIENT, IID_IAccessible,
-                                                           reinterpret_cast<void**>(&FStandard))))
-            FStandard = nullptr;
-        return FStandard;
     }
     // The state of the outline or of a row; RPC_E_DISCONNECTED when a handler asked on
     // the way ended the control or its window.
     HRESULT StateOf(TVarnelView& view, TTreeNode* node, LONG& state) const;
 
-    TViewAccessibility* FOwner;
-    HWND FWindow;
-    IAccessible* FStandard = nullptr;
+
     ULONG FCursor = 0;
 };
 
@@ -281,7 +230,7 @@ HRESULT TAccessibleTree::NextChildren(ULONG& Cursor, ULONG Count, VARIANT* Out, 
         // Item(i) walks on from the node it returned last: a whole enumeration is linear.
         while (done < Count && Cursor < static_cast<ULONG>(items->Count())) {
             TTreeNode* node = items->Item(static_cast<int>(Cursor++));
-            if (const LONG id = FOwner->IdOf(node)) SetId(&Out[done++], id);
+            if (const LONG id = Owner()->IdOf(node)) SetId(&Out[done++], id);
         }
         return S_OK;
     });
@@ -302,7 +251,7 @@ HRESULT TAccessibleTree::SkipChildren(ULONG& Cursor, ULONG Count) {
 HRESULT TAccessibleTree::Clone(IEnumVARIANT** ppEnum) {
     if (!ppEnum) return E_POINTER;
     *ppEnum = nullptr;
-    if (!FOwner) return RPC_E_DISCONNECTED;
+    if (!Owner()) return RPC_E_DISCONNECTED;
     *ppEnum = new (std::nothrow) TChildEnumerator(this, FCursor);
     return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
@@ -435,17 +384,17 @@ HRESULT TAccessibleTree::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
 }
 
 HRESULT TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node, LONG& state) const {
-    const bool focused = FOwner->Focused();
+    const bool focused = Owner()->Focused();
     state = 0;
-    if (!::IsWindowEnabled(FWindow)) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (!::IsWindowEnabled(Window())) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!node) {
         state |= STATE_SYSTEM_FOCUSABLE;
         if (focused) state |= STATE_SYSTEM_FOCUSED;
-        if (!::IsWindowVisible(FWindow)) state |= STATE_SYSTEM_INVISIBLE;
+        if (!::IsWindowVisible(Window())) state |= STATE_SYSTEM_INVISIBLE;
         return S_OK;
     }
     state |= STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
-    if (FOwner->Selected() == node) {
+    if (Owner()->Selected() == node) {
         state |= STATE_SYSTEM_SELECTED;
         if (focused) state |= STATE_SYSTEM_FOCUSED;
     }
@@ -472,7 +421,7 @@ HRESULT TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node, LONG& state
     // Inside a collapsed parent a row has no place on the screen; scrolled out of the
     // client area it has one, off the screen.
     if (node->Deleting() || Hidden(node)) state |= STATE_SYSTEM_INVISIBLE;
-    else if (!InView(view, FWindow, node)) state |= STATE_SYSTEM_OFFSCREEN;
+    else if (!InView(view, Window(), node)) state |= STATE_SYSTEM_OFFSCREEN;
     return S_OK;
 }
 
@@ -492,7 +441,7 @@ HRESULT TAccessibleTree::get_accState(VARIANT varChild, VARIANT* pvarState) {
 HRESULT TAccessibleTree::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, LONG* pidTopic) {
     if (pszHelpFile) *pszHelpFile = nullptr;
     if (pidTopic) *pidTopic = 0;
-    return FOwner ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
+    return Owner() ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
 }
 
 HRESULT TAccessibleTree::get_accKeyboardShortcut(VARIANT varChild, BSTR* pszKeyboardShortcut) {
@@ -512,9 +461,9 @@ HRESULT TAccessibleTree::get_accFocus(VARIANT* pvarChild) {
     if (!pvarChild) return E_POINTER;
     SetEmpty(pvarChild);
     return Guarded([&](TVarnelView&) {
-        if (!FOwner->Focused()) return S_FALSE;
-        TTreeNode* node = FOwner->Selected();
-        const LONG id = node ? FOwner->IdOf(node) : 0;
+        if (!Owner()->Focused()) return S_FALSE;
+        TTreeNode* node = Owner()->Selected();
+        const LONG id = node ? Owner()->IdOf(node) : 0;
         SetId(pvarChild, id ? id : CHILDID_SELF);
         return S_OK;
     });
@@ -524,8 +473,8 @@ HRESULT TAccessibleTree::get_accSelection(VARIANT* pvarChildren) {
     if (!pvarChildren) return E_POINTER;
     SetEmpty(pvarChildren);
     return Guarded([&](TVarnelView&) {
-        TTreeNode* node = FOwner->Selected();
-        const LONG id = node ? FOwner->IdOf(node) : 0;
+        TTreeNode* node = Owner()->Selected();
+        const LONG id = node ? Owner()->IdOf(node) : 0;
         if (!id) return S_FALSE;
         SetId(pvarChildren, id);
         return S_OK;
@@ -540,7 +489,7 @@ HRESULT TAccessibleTree::get_accDefaultAction(VARIANT varChild, BSTR* pszDefault
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
         if (!node) return S_FALSE;
         const wchar_t* name = nullptr;
-        switch (FOwner->DefaultActionOf(node)) {
+        switch (Owner()->DefaultActionOf(node)) {
         case TViewAccessibility::TDefault::Check: name = L"Check"; break;
         case TViewAccessibility::TDefault::Uncheck: name = L"Uncheck"; break;
         case TViewAccessibility::TDefault::Expand: name = L"Expand"; break;
@@ -588,10 +537,10 @@ HRESULT TAccessibleTree::accLocation(LONG* pxLeft, LONG* pyTop, LONG* pcxWidth, 
             if (row.Bottom <= row.Top) return S_FALSE;  // inside a collapsed parent: nowhere
             r = RECT{row.Left, row.Top, row.Right, row.Bottom};
         } else {
-            ::GetClientRect(FWindow, &r);
+            ::GetClientRect(Window(), &r);
         }
         POINT topLeft{r.left, r.top};
-        ::ClientToScreen(FWindow, &topLeft);
+        ::ClientToScreen(Window(), &topLeft);
         *pxLeft = topLeft.x;
         *pyTop = topLeft.y;
         *pcxWidth = r.right - r.left;
@@ -630,7 +579,7 @@ HRESULT TAccessibleTree::accNavigate(LONG navDir, VARIANT varStart, VARIANT* pva
             default: return E_INVALIDARG;
             }
         }
-        const LONG id = to ? FOwner->IdOf(to) : 0;
+        const LONG id = to ? Owner()->IdOf(to) : 0;
         if (!id) return S_FALSE;
         SetId(pvarEndUpAt, id);
         return S_OK;
@@ -643,14 +592,14 @@ HRESULT TAccessibleTree::accHitTest(LONG xLeft, LONG yTop, VARIANT* pvarChild) {
     return Guarded([&](TVarnelView& view) {
         POINT pt{xLeft, yTop};
         RECT window{};
-        ::GetWindowRect(FWindow, &window);
+        ::GetWindowRect(Window(), &window);
         if (!::PtInRect(&window, pt)) return S_FALSE;
-        ::ScreenToClient(FWindow, &pt);
+        ::ScreenToClient(Window(), &pt);
         RECT client{};
-        ::GetClientRect(FWindow, &client);
+        ::GetClientRect(Window(), &client);
         LONG id = CHILDID_SELF;  // the frame and the header band belong to the outline
         if (::PtInRect(&client, pt))
-            if (TTreeNode* node = view.GetNodeAt(pt.x, pt.y)) id = FOwner->IdOf(node);
+            if (TTreeNode* node = view.GetNodeAt(pt.x, pt.y)) id = Owner()->IdOf(node);
         SetId(pvarChild, id ? id : CHILDID_SELF);
         return S_OK;
     });
@@ -662,8 +611,8 @@ HRESULT TAccessibleTree::accDoDefaultAction(VARIANT varChild) {
     return Guarded([&](TVarnelView&) {
         TTreeNode* node;
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
-        if (!node || FOwner->DefaultActionOf(node) == TViewAccessibility::TDefault::None) return DISP_E_MEMBERNOTFOUND;
-        return FOwner->PostDefaultAction(FOwner->IdOf(node)) ? S_OK : E_FAIL;
+        if (!node || Owner()->DefaultActionOf(node) == TViewAccessibility::TDefault::None) return DISP_E_MEMBERNOTFOUND;
+        return Owner()->PostDefaultAction(Owner()->IdOf(node)) ? S_OK : E_FAIL;
     });
 }
 
@@ -684,14 +633,7 @@ void TViewAccessibility::Disconnect() {
     // A posted end of a burst, or focus, goes with the window.
     FBurstPosted = FReorderWanted = FFocusPending = false;
     FBurstEvents = 0;
-    if (!FObject) return;
-    TAccessibleTree* object = FObject;
-    FObject = nullptr;
-    object->Cut();
-    // Drops what clients elsewhere hold through the platform's marshalling; a copy held
-    // directly keeps the (cut off) object alive until its last Release.
-    CoDisconnectObject(static_cast<IAccessible*>(object), 0);
-    object->Release();
+    CutOff(FObject);
 }
 
 TTreeNode* TViewAccessibility::TNumbering::NodeOf(LONG Id) const {
