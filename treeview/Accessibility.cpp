@@ -11,6 +11,11 @@
 
 #include "treeview/Accessibility.h"
 
+#include "treeview/AccessibleRows.h"
+#include "treeview/Automation.h"
+
+#include "package/UiaPlatform.h"
+
 #include "package/AccessibleObject.h"
 
 #include "host/Forms.h"
@@ -29,81 +34,7 @@ namespace {
 using accessible::SetEmpty;
 using accessible::SetId;
 using accessible::ToBstr;
-
-bool Masked(TVarnelView& view, TTreeNode* node, String* text = nullptr) {
-    String data;
-    bool pwdChar = false;
-    int maxLength = 0;
-    view.GetEditText(node, data, pwdChar, maxLength);
-    if (text) *text = pwdChar ? String() : data;
-    return pwdChar;
-}
-
-// Read-only as the editor would find the node: without totEditing every node is, unless
-// OnIsReadOnlyNode answers otherwise.
-bool ReadOnly(TVarnelView& view, TTreeNode* node) {
-    bool readOnly = !view.TreeOptions().Contains(totEditing);
-    if (view.OnIsReadOnlyNode) view.OnIsReadOnlyNode(node, readOnly);
-    return readOnly;
-}
-
-// The kind of state a row has: "check box", "option button", or nullptr for none.
-const wchar_t* StateKind(const TTreeNode* node) {
-    switch (node->StateIndex()) {
-    case NodeState::Unchecked:
-    case NodeState::Checked:
-    case NodeState::Grayed: return L"check box";
-    case NodeState::OptionSet:
-    case NodeState::OptionClear: return L"option button";
-    default: return nullptr;
-    }
-}
-
-// The rows as shown, asked of the node structure and the expansion the nodes know: no
-// message naming an item, which Wine's control answers with a search over all of its
-// items, so that a client reading a large tree row by row is not slowed down by its size.
-bool Hidden(const TTreeNode* node) {
-    for (const TTreeNode* p = node->Parent(); p; p = p->Parent())
-        if (!p->KnownExpanded()) return true;
-    return false;
-}
-
-// The row below / above a shown node's row.
-TTreeNode* RowBelow(const TTreeNode* node) {
-    if (node->KnownExpanded() && node->Count() > 0) return node->getFirstChild();
-    for (const TTreeNode* n = node; n; n = n->Parent())
-        if (TTreeNode* s = n->getNextSibling()) return s;
-    return nullptr;
-}
-
-TTreeNode* RowAbove(const TTreeNode* node) {
-    TTreeNode* s = node->getPrevSibling();
-    if (!s) return node->Parent();
-    while (s->KnownExpanded() && s->Count() > 0) s = s->GetLastChild();
-    return s;
-}
-
-// The last row: the deepest last child of expanded nodes below the last top node.
-TTreeNode* LastRow(TTreeNodes* items) {
-    if (items->TopCount() == 0) return nullptr;
-    TTreeNode* n = items->TopItem(items->TopCount() - 1);
-    while (n->KnownExpanded() && n->Count() > 0) n = n->GetLastChild();
-    return n;
-}
-
-// Whether a shown node's row lies in the client area: among the rows from the first one
-// in view down to the client's bottom edge.
-bool InView(TVarnelView& view, HWND window, const TTreeNode* node) {
-    RECT client{};
-    ::GetClientRect(window, &client);
-    const auto height = static_cast<int>(::SendMessageW(window, TVM_GETITEMHEIGHT, 0, 0));
-    if (height <= 0 || client.bottom <= 0 || !::IsWindowVisible(window)) return false;
-    const int rows = (client.bottom + height - 1) / height;
-    TTreeNode* row = view.TopItem();
-    for (int i = 0; row && i < rows; ++i, row = RowBelow(row))
-        if (row == node) return true;
-    return false;
-}
+using namespace rows;
 
 }  // namespace
 
@@ -620,7 +551,10 @@ HRESULT TAccessibleTree::accDoDefaultAction(VARIANT varChild) {
 
 TViewAccessibility::TViewAccessibility(TVarnelView* View) : FView(View) {}
 
-TViewAccessibility::~TViewAccessibility() { Disconnect(); }
+TViewAccessibility::~TViewAccessibility() {
+    Disconnect();
+    FAutomation.reset();  // cuts the items off
+}
 
 LRESULT TViewAccessibility::Answer(WPARAM wParam) {
     // An object made for a window that went after its WM_DESTROY is cut off first.
@@ -634,6 +568,12 @@ void TViewAccessibility::Disconnect() {
     FBurstPosted = FReorderWanted = FFocusPending = false;
     FBurstEvents = 0;
     CutOff(FObject);
+    if (FAutomation) FAutomation->WindowGone();
+}
+
+LRESULT TViewAccessibility::AnswerAutomation(WPARAM wParam, LPARAM lParam) {
+    if (!FAutomation) FAutomation = std::make_unique<TViewAutomation>(FView);
+    return FAutomation->Answer(wParam, lParam);
 }
 
 TTreeNode* TViewAccessibility::TNumbering::NodeOf(LONG Id) const {
@@ -739,6 +679,7 @@ void TViewAccessibility::SelectionChanged(TTreeNode* Node) {
     if (FView->FHasFocus) {
         FFocusPending = false;
         Raise(EVENT_OBJECT_FOCUS, Node);
+        if (FAutomation) FAutomation->FocusChanged(Node);
     }
     Raise(EVENT_OBJECT_SELECTION, Node);
 }
@@ -756,6 +697,7 @@ void TViewAccessibility::FocusEntered() {
 // that knew it hears of its end, and the outline's children are announced as changed
 // once the deletion is over (one reorder for a whole burst).
 void TViewAccessibility::NodeDeleted(TTreeNode* Node) {
+    if (FAutomation) FAutomation->NodeDeleted(Node);
     FOldIds.Drop(Node);
     const auto it = FIds.Ids.find(Node);
     if (it != FIds.Ids.end()) {
@@ -779,6 +721,7 @@ void TViewAccessibility::RequestReorder() {
 }
 
 void TViewAccessibility::UpdateEnded() {
+    if (FAutomation) FAutomation->UpdateEnded();
     if (!FMissed) return;
     FMissed = false;
     Raise(EVENT_OBJECT_REORDER, nullptr);
@@ -792,7 +735,10 @@ void TViewAccessibility::Action(WPARAM What, LPARAM Id) {
     if (What == aaFocus) {
         if (!FFocusPending) return;
         FFocusPending = false;
-        if (FView->FHasFocus && FView->FSelectedNode) Raise(EVENT_OBJECT_FOCUS, FView->FSelectedNode);
+        if (FView->FHasFocus && FView->FSelectedNode) {
+            Raise(EVENT_OBJECT_FOCUS, FView->FSelectedNode);
+            if (FAutomation) FAutomation->FocusChanged(FView->FSelectedNode);
+        }
         return;
     }
     if (What == aaBurstEnd) {
@@ -801,6 +747,7 @@ void TViewAccessibility::Action(WPARAM What, LPARAM Id) {
         if (FReorderWanted) {
             FReorderWanted = false;
             Raise(EVENT_OBJECT_REORDER, nullptr);
+            if (FAutomation) FAutomation->StructureChanged();
         }
         return;
     }
@@ -840,7 +787,15 @@ bool TViewAccessibility::PostDefaultAction(LONG Id) {
 // ---- the control's side ------------------------------------------------------------------------
 
 void TVarnelView::WMGetObject(host::TMessage& Message) {
-    if (static_cast<LONG>(static_cast<DWORD>(Message.LParam)) == OBJID_CLIENT) {
+    const auto object = static_cast<LONG>(static_cast<DWORD>(Message.LParam));
+    if (object == uia::kRootObjectId) {
+        if (!FAccessibility) FAccessibility = std::make_unique<TViewAccessibility>(this);
+        if (const LRESULT answer = FAccessibility->AnswerAutomation(Message.WParam, Message.LParam)) {
+            Message.Result = answer;
+            return;
+        }
+    }
+    if (object == OBJID_CLIENT) {
         if (!FAccessibility) FAccessibility = std::make_unique<TViewAccessibility>(this);
         const LRESULT answer = FAccessibility->Answer(Message.WParam);
         if (answer > 0) {
@@ -864,7 +819,9 @@ void TVarnelView::CMAccessibleAction(host::TMessage& Message) {
 }
 
 void TVarnelView::ValueChanged(TTreeNode* Node) {
-    if (FAccessibility && Node) FAccessibility->Raise(EVENT_OBJECT_VALUECHANGE, Node);
+    if (!FAccessibility || !Node) return;
+    FAccessibility->Raise(EVENT_OBJECT_VALUECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) automation->ValueChanged(Node);
 }
 
 void TVarnelView::SelectionChanged(HTREEITEM Item) {
@@ -887,7 +844,9 @@ void TVarnelView::AccessibleNodeDeleted(TTreeNode* Node) {
 void TVarnelView::Expand(TTreeNode* Node) {
     host::TComponentWatch watch(this);
     host::TCustomTreeView::Expand(Node);
-    if (!watch.Gone() && FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (watch.Gone() || !FAccessibility) return;
+    FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) automation->ExpansionChanged(Node);
 }
 
 // Collapsing a parent of the selected node moves the selection up to it, and Wine's
@@ -905,13 +864,19 @@ void TVarnelView::Collapse(TTreeNode* Node) {
             SelectionLeftEditNode(selected);
         }
     }
-    if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (!FAccessibility) return;
+    FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) automation->ExpansionChanged(Node);
 }
 
 // Every state write passes here, the propagation steps' and the application's alike.
 void TVarnelView::NodeChanged(TTreeNode* Node, host::TNodeChange Change) {
     if (!FAccessibility) return;
     FAccessibility->Raise(Change == host::ncText ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_STATECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) {
+        if (Change == host::ncText) automation->NameChanged(Node);
+        else automation->StateChanged(Node);
+    }
 }
 
 void TVarnelView::UpdateEnded() {

@@ -39,6 +39,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,7 @@ enum TAccessibleAction : WPARAM {
 inline constexpr int kEventBudget = 128;
 
 class TAccessibleTree;
+class TViewAutomation;
 
 class TViewAccessibility {
 public:
@@ -76,7 +78,12 @@ public:
     // The answer to WM_GETOBJECT for the client area; a negative result when the object
     // cannot be handed out (then the inherited answer is given).
     LRESULT Answer(WPARAM wParam);
-    // The window goes: cuts the accessible object off.
+    // The answer to WM_GETOBJECT for UiaRootObjectId (the UI Automation provider); 0 when
+    // none can be handed out.
+    LRESULT AnswerAutomation(WPARAM wParam, LPARAM lParam);
+    // The UI Automation provider's holder, once a client asked for it.
+    TViewAutomation* Automation() const { return FAutomation.get(); }
+    // The window goes: cuts the accessible object and the provider's root off.
     void Disconnect();
 
     // The child id of a node, given now if it has none (nodes being deleted get none: 0).
@@ -120,6 +127,7 @@ private:
 
     TVarnelView* FView;
     TAccessibleTree* FObject = nullptr;  // the window's object, one reference held
+    std::unique_ptr<TViewAutomation> FAutomation;
     TNumbering FIds;        // the current numbering
     TNumbering FOldIds;     // the one before it
     bool FNumbered = false;

@@ -241,6 +241,25 @@ void TVarnelView::UpdateText() {
     if (!watch.Gone() && FEditNode == node) ValueCommitted(node);  // unless the handler deleted it
 }
 
+// A value an automation client sets reaches OnValidateNodeData once, as a commit in the
+// editor does, and not at all when it is the node's value already. An open editor bound
+// to the node shows it and has nothing left to commit.
+void TVarnelView::CommitNodeValue(TTreeNode* Node, const String& Data) {
+    if (!Node || Node->Deleting() || Going()) return;
+    host::TComponentWatch watch(this);
+    String current;
+    bool pwd = false;
+    int maxLength = 0;
+    GetEditText(Node, current, pwd, maxLength);
+    if (watch.Gone() || Node->Deleting() || Data == current) return;
+    if (FEditNode == Node) {
+        FEditValue = Data;
+        if (FInplaceEdit && FInplaceEdit->Text() != Data) FInplaceEdit->SetText(Data);
+    }
+    AValidateNodeData(Node, Data);
+    if (!watch.Gone() && !Node->Deleting()) ValueCommitted(Node);
+}
+
 // The editor shows the value last fetched or committed again, all of it selected.
 void TVarnelView::RevertEditor() {
     if (!FInplaceEdit) return;
