@@ -395,6 +395,8 @@ TEST_F(Accessibility, ChildIdsStayWithTheirNodes) {
     const LONG a = Id("A"), b = Id("B"), c = Id("C");
     ASSERT_TRUE(a && b && c);
     EXPECT_TRUE(a != b && b != c && a != c);
+    Control()->SetSelected(N(L"B"));  // the selection moves on as B goes
+    Events();
     N(L"B")->Delete();
     EXPECT_EQ(Name(b), "<error " + Hex(E_INVALIDARG) + ">") << "a deleted node's id is gone";
     N(L"C")->Collapse(false);
