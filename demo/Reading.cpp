@@ -74,6 +74,10 @@ std::wstring ReadAsAScreenReader(HWND window) {
         const std::wstring states = V_VT(&state) == VT_I4 ? States(V_I4(&state)) : L"";
         if (!states.empty()) line += L" [" + states + L"]";
         b = nullptr;
+        const HRESULT described = acc->get_accDescription(row, &b);
+        const std::wstring kind = Take(described, b);
+        if (!kind.empty()) line += L" (" + kind + L")";
+        b = nullptr;
         const HRESULT acted = acc->get_accDefaultAction(row, &b);
         const std::wstring action = Take(acted, b);
         if (!action.empty()) line += L" {" + action + L"}";
@@ -81,6 +85,59 @@ std::wstring ReadAsAScreenReader(HWND window) {
     }
     acc->Release();
     return out;
+}
+
+namespace {
+TListener* Listening = nullptr;
+}  // namespace
+
+TListener::TListener() {
+    Listening = this;
+    FHook = SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_VALUECHANGE, nullptr, &TListener::Hook,
+                            GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+}
+
+TListener::~TListener() {
+    if (FHook) UnhookWinEvent(FHook);
+    Listening = nullptr;
+}
+
+std::wstring TListener::Heard() {
+    MSG msg;
+    // Out-of-context events come as the queue is pumped; a few rounds let posted work
+    // (the control tells its row's focus from the message loop) come too.
+    for (int round = 0; round < 5; ++round) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    std::wstring out;
+    out.swap(FHeard);
+    return out + L"\n";
+}
+
+void CALLBACK TListener::Hook(HWINEVENTHOOK, DWORD Event, HWND Window, LONG Object, LONG Child, DWORD, DWORD) {
+    if (!Listening || (Event != EVENT_OBJECT_FOCUS && Event != EVENT_OBJECT_VALUECHANGE)) return;
+    IAccessible* acc = nullptr;
+    VARIANT child;
+    VariantInit(&child);
+    if (FAILED(AccessibleObjectFromEvent(Window, static_cast<DWORD>(Object), static_cast<DWORD>(Child), &acc, &child)) ||
+        !acc)
+        return;
+    BSTR b = nullptr;
+    const HRESULT named = acc->get_accName(child, &b);
+    std::wstring line = (Event == EVENT_OBJECT_FOCUS ? L"focus " : L"value ") + Take(named, b);
+    if (Event == EVENT_OBJECT_VALUECHANGE) {
+        b = nullptr;
+        const HRESULT valued = acc->get_accValue(child, &b);
+        line += L" = " + Take(valued, b);
+    }
+    acc->Release();
+    VariantClear(&child);
+    std::wstring& heard = Listening->FHeard;
+    heard += (heard.empty() ? L"" : L", ") + line;
 }
 
 }  // namespace demo

@@ -1,7 +1,8 @@
 // The accessible objects of the drop-down edit and of its list (see EditorAccessibility.h):
-// a small base with what every object of the editor has (reference counting, the cut-off
-// answer, the platform's own object of the window for parent, place and hit test), the
-// edit as a text or a combo box, the list with its items, and the posted actions.
+// a small base with what every object of the editor answers alike (on the package's
+// TWindowAccessible: the cut-off, the guard, the platform's own object of the window for
+// parent and selection), the edit as a text or a combo box, the list with its items, and
+// the posted actions.
 
 #include "inplace/EditorAccessibility.h"
 
@@ -23,32 +24,31 @@ using accessible::ToBstr;
 
 bool IsSelf(const VARIANT& v) { return V_VT(&v) == VT_I4 && V_I4(&v) == CHILDID_SELF; }
 
+// A key as a reader speaks a shortcut: "F2", "Ctrl+E", "Shift+F4"; empty for no key.
+host::String KeyText(Word key, host::TShiftState shift) {
+    if (key == 0) return {};
+    host::String text;
+    if (shift.Contains(host::ssCtrl)) text += L"Ctrl+";
+    if (shift.Contains(host::ssAlt)) text += L"Alt+";
+    if (shift.Contains(host::ssShift)) text += L"Shift+";
+    if (key >= VK_F1 && key <= VK_F24) return text + L"F" + std::to_wstring(key - VK_F1 + 1);
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return text + static_cast<wchar_t>(key);
+    wchar_t name[64] = {};
+    LONG scan = static_cast<LONG>(::MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+    if (key == VK_INSERT || key == VK_DELETE || key == VK_HOME || key == VK_END || key == VK_PRIOR ||
+        key == VK_NEXT || (key >= VK_LEFT && key <= VK_DOWN))
+        scan |= 1 << 24;  // the extended keys, not the keypad's
+    if (scan == 0 || ::GetKeyNameTextW(scan, name, 64) <= 0) return {};
+    return text + name;
+}
+
 }  // namespace
 
 // ---- what every object of the editor has -------------------------------------------------------
 
-class TAccessibleBase : public TAccessibleObject<> {
+class TAccessibleBase : public TWindowAccessible<TEditorAccessibility, TVarnelEdit, TNoHold> {
 public:
-    TAccessibleBase(TEditorAccessibility* Owner, HWND Window) : FOwner(Owner), FWindow(Window) {}
-    ~TAccessibleBase() override { DropStandard(); }
-
-    HWND Window() const { return FWindow; }
-    void Cut() {
-        FOwner = nullptr;
-        DropStandard();
-    }
-
-    // ---- IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible) {
-            *ppv = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
+    TAccessibleBase(TEditorAccessibility* Owner, HWND Window) : TWindowAccessible(Owner, Owner->Editor(), Window) {}
 
     // ---- what the platform's object of the window answers as well as we could
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** ppdispParent) override {
@@ -64,48 +64,34 @@ public:
     HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* pszHelpFile, VARIANT, LONG* pidTopic) override {
         if (pszHelpFile) *pszHelpFile = nullptr;
         if (pidTopic) *pidTopic = 0;
-        return FOwner ? S_FALSE : RPC_E_DISCONNECTED;
+        return Owner() ? S_FALSE : RPC_E_DISCONNECTED;
     }
     HRESULT STDMETHODCALLTYPE accSelect(LONG flagsSelect, VARIANT varChild) override {
-        return Guarded([&](TVarnelEdit&) {
+        return Guarded([&](TVarnelEdit& e) -> HRESULT {
             IAccessible* standard = Standard();
-            return standard && IsSelf(varChild) ? standard->accSelect(flagsSelect, varChild) : E_INVALIDARG;
+            if (!standard || !IsSelf(varChild)) return E_INVALIDARG;
+            // The platform's focus change raises the form's focus events, which may end
+            // the editor.
+            const host::TComponentWatch watch(&e);
+            const HRESULT hr = standard->accSelect(flagsSelect, varChild);
+            return Lost(watch) ? RPC_E_DISCONNECTED : hr;
         });
     }
     HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return E_NOTIMPL; }
 
 protected:
-    // Runs Body with the editor, or answers RPC_E_DISCONNECTED once cut off. A failure
-    // inside goes to the application and the client hears E_FAIL. The object keeps itself
-    // alive for the call: a handler that ends the editor (the platform's focus change of
-    // accSelect raises the form's focus events) cuts it off, which drops the other
-    // references.
-    template <typename F>
-    HRESULT Guarded(F&& Body) noexcept {
-        if (!FOwner) return RPC_E_DISCONNECTED;
-        TVarnelEdit* editor = FOwner->Editor();
-        AddRef();
-        const host::ScopeExit release([this] { Release(); });
-        const host::TComponentWatch watch(editor);
-        try {
-            return Body(*editor);
-        } catch (...) {
-            if (host::Application) host::Application->HandleException(watch.Gone() ? nullptr : editor);
-            return E_FAIL;
-        }
-    }
     HRESULT NoText(BSTR* psz) const {
         if (!psz) return E_POINTER;
         *psz = nullptr;
-        return FOwner ? S_FALSE : RPC_E_DISCONNECTED;
+        return Owner() ? S_FALSE : RPC_E_DISCONNECTED;
     }
     // The window's place on the screen, for the object itself.
     HRESULT WindowLocation(LONG* x, LONG* y, LONG* cx, LONG* cy) const {
         RECT r{};
-        ::GetClientRect(FWindow, &r);
+        ::GetClientRect(Window(), &r);
         POINT topLeft{0, 0};
-        ::ClientToScreen(FWindow, &topLeft);
+        ::ClientToScreen(Window(), &topLeft);
         *x = topLeft.x;
         *y = topLeft.y;
         *cx = r.right;
@@ -115,28 +101,11 @@ protected:
     // A screen point in the window's client coordinates; false outside its client area.
     bool ClientPoint(LONG x, LONG y, POINT& p) const {
         p = {x, y};
-        ::ScreenToClient(FWindow, &p);
+        ::ScreenToClient(Window(), &p);
         RECT r{};
-        ::GetClientRect(FWindow, &r);
+        ::GetClientRect(Window(), &r);
         return ::PtInRect(&r, p) != 0;
     }
-    IAccessible* Standard() {
-        if (!FStandard && FAILED(CreateStdAccessibleObject(FWindow, OBJID_CLIENT, IID_IAccessible,
-                                                           reinterpret_cast<void**>(&FStandard))))
-            FStandard = nullptr;
-        return FStandard;
-    }
-    TEditorAccessibility* Owner() const { return FOwner; }
-
-private:
-    void DropStandard() {
-        if (FStandard) FStandard->Release();
-        FStandard = nullptr;
-    }
-
-    TEditorAccessibility* FOwner;
-    HWND FWindow;
-    IAccessible* FStandard = nullptr;
 };
 
 // ---- the editor -----------------------------------------------------------------------------------
@@ -214,8 +183,20 @@ public:
         *psz = nullptr;
         return Guarded([&](TVarnelEdit& e) -> HRESULT {
             if (!IsSelf(varChild)) return E_INVALIDARG;
-            if (!IsCombo(e)) return S_FALSE;
-            *psz = ToBstr(L"Alt+Down");
+            if (IsCombo(e)) {
+                *psz = ToBstr(L"Alt+Down");
+                return S_OK;
+            }
+            if (e.EditStyle() != etsEllipsis) return S_FALSE;
+            // The button's key: the host's click key (the handler may end the editor).
+            Word key = 0;
+            host::TShiftState shift;
+            const host::TComponentWatch watch(&e);
+            e.GetClickKey(key, shift);
+            if (watch.Gone() || !Owner()) return RPC_E_DISCONNECTED;
+            const String text = KeyText(key, shift);
+            if (text.empty()) return S_FALSE;
+            *psz = ToBstr(text);
             return S_OK;
         });
     }
@@ -231,7 +212,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* pvarChildren) override {
         if (!pvarChildren) return E_POINTER;
         VariantInit(pvarChildren);
-        return FOwner() ? S_FALSE : RPC_E_DISCONNECTED;
+        return Owner() ? S_FALSE : RPC_E_DISCONNECTED;
     }
     HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT varChild, BSTR* psz) override {
         if (!psz) return E_POINTER;
@@ -295,7 +276,6 @@ private:
         if (e.EditStyle() == etsEllipsis) return L"Press";
         return nullptr;
     }
-    TEditorAccessibility* FOwner() const { return Owner(); }
 };
 
 // ---- the list ---------------------------------------------------------------------------------------
@@ -516,22 +496,6 @@ private:
 };
 
 // ---- the holder -----------------------------------------------------------------------------------
-
-namespace {
-
-template <typename T>
-void CutOff(T*& Object) {
-    if (!Object) return;
-    T* object = Object;
-    Object = nullptr;
-    object->Cut();
-    // Drops what clients elsewhere hold through the platform's marshalling; a copy held
-    // directly keeps the (cut off) object alive until its last Release.
-    CoDisconnectObject(static_cast<IAccessible*>(object), 0);
-    object->Release();
-}
-
-}  // namespace
 
 TEditorAccessibility::~TEditorAccessibility() {
     CutOff(FListObject);

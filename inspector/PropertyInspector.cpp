@@ -581,7 +581,11 @@ void TPropertyInspector::EditButtonClick(TTreeNode* Node) {
     } else {
         return;
     }
+    if (watch.Gone()) return;
     SetStatus(String());
+    // Readers hear of what the dialog changed: the row and the rows of its own properties.
+    ValueChanged(Node);
+    for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling()) ValueChanged(child);
     Invalidate();
 }
 

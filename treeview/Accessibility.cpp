@@ -11,6 +11,11 @@
 
 #include "treeview/Accessibility.h"
 
+#include "treeview/AccessibleRows.h"
+#include "treeview/Automation.h"
+
+#include "package/UiaPlatform.h"
+
 #include "package/AccessibleObject.h"
 
 #include "host/Forms.h"
@@ -29,69 +34,7 @@ namespace {
 using accessible::SetEmpty;
 using accessible::SetId;
 using accessible::ToBstr;
-
-bool Masked(TVarnelView& view, TTreeNode* node, String* text = nullptr) {
-    String data;
-    bool pwdChar = false;
-    int maxLength = 0;
-    view.GetEditText(node, data, pwdChar, maxLength);
-    if (text) *text = pwdChar ? String() : data;
-    return pwdChar;
-}
-
-// Read-only as the editor would find the node: without totEditing every node is, unless
-// OnIsReadOnlyNode answers otherwise.
-bool ReadOnly(TVarnelView& view, TTreeNode* node) {
-    bool readOnly = !view.TreeOptions().Contains(totEditing);
-    if (view.OnIsReadOnlyNode) view.OnIsReadOnlyNode(node, readOnly);
-    return readOnly;
-}
-
-// The rows as shown, asked of the node structure and the expansion the nodes know: no
-// message naming an item, which Wine's control answers with a search over all of its
-// items, so that a client reading a large tree row by row is not slowed down by its size.
-bool Hidden(const TTreeNode* node) {
-    for (const TTreeNode* p = node->Parent(); p; p = p->Parent())
-        if (!p->KnownExpanded()) return true;
-    return false;
-}
-
-// The row below / above a shown node's row.
-TTreeNode* RowBelow(const TTreeNode* node) {
-    if (node->KnownExpanded() && node->Count() > 0) return node->getFirstChild();
-    for (const TTreeNode* n = node; n; n = n->Parent())
-        if (TTreeNode* s = n->getNextSibling()) return s;
-    return nullptr;
-}
-
-TTreeNode* RowAbove(const TTreeNode* node) {
-    TTreeNode* s = node->getPrevSibling();
-    if (!s) return node->Parent();
-    while (s->KnownExpanded() && s->Count() > 0) s = s->GetLastChild();
-    return s;
-}
-
-// The last row: the deepest last child of expanded nodes below the last top node.
-TTreeNode* LastRow(TTreeNodes* items) {
-    if (items->TopCount() == 0) return nullptr;
-    TTreeNode* n = items->TopItem(items->TopCount() - 1);
-    while (n->KnownExpanded() && n->Count() > 0) n = n->GetLastChild();
-    return n;
-}
-
-// Whether a shown node's row lies in the client area: among the rows from the first one
-// in view down to the client's bottom edge.
-bool InView(TVarnelView& view, HWND window, const TTreeNode* node) {
-    RECT client{};
-    ::GetClientRect(window, &client);
-    const auto height = static_cast<int>(::SendMessageW(window, TVM_GETITEMHEIGHT, 0, 0));
-    if (height <= 0 || client.bottom <= 0 || !::IsWindowVisible(window)) return false;
-    const int rows = (client.bottom + height - 1) / height;
-    TTreeNode* row = view.TopItem();
-    for (int i = 0; row && i < rows; ++i, row = RowBelow(row))
-        if (row == node) return true;
-    return false;
-}
+using namespace rows;
 
 }  // namespace
 
@@ -101,39 +44,21 @@ bool InView(TVarnelView& view, HWND window, const TTreeNode* node) {
 // which cuts it off when the window goes; from then on every method answers
 // RPC_E_DISCONNECTED. It is its own enumerator of children (with a cursor of its own);
 // Clone makes a separate enumerator.
-class TAccessibleTree final : public TAccessibleObject<IEnumVARIANT> {
+// Nodes a handler deletes during a call stay readable until it is over.
+struct TNodesHold {
+    explicit TNodesHold(TVarnelView& View) : Busy(View.Items()) {}
+    TTreeNodes::Busy Busy;
+};
+
+class TAccessibleTree final : public TWindowAccessible<TViewAccessibility, TVarnelView, TNodesHold, IEnumVARIANT> {
 public:
-    TAccessibleTree(TViewAccessibility* Owner, HWND Window) : FOwner(Owner), FWindow(Window) {}
+    TAccessibleTree(TViewAccessibility* Owner, HWND Window) : TWindowAccessible(Owner, Owner->View(), Window) {}
     TAccessibleTree(const TAccessibleTree&) = delete;
     TAccessibleTree& operator=(const TAccessibleTree&) = delete;
-
-    HWND Window() const { return FWindow; }
-    void Cut() {
-        FOwner = nullptr;
-        if (FStandard) {
-            FStandard->Release();
-            FStandard = nullptr;
-        }
-    }
 
     // Hands the next children from Cursor on: their child ids, in depth-first order.
     HRESULT NextChildren(ULONG& Cursor, ULONG Count, VARIANT* Out, ULONG* Fetched);
     HRESULT SkipChildren(ULONG& Cursor, ULONG Count);
-
-    // ---- IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IAccessible)
-            *ppv = static_cast<IAccessible*>(this);
-        else if (riid == IID_IEnumVARIANT)
-            *ppv = static_cast<IEnumVARIANT*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
 
     // ---- IAccessible
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** ppdispParent) override;
@@ -166,61 +91,28 @@ public:
     HRESULT STDMETHODCALLTYPE Skip(ULONG celt) override { return SkipChildren(FCursor, celt); }
     HRESULT STDMETHODCALLTYPE Reset() override {
         FCursor = 0;
-        return FOwner ? S_OK : RPC_E_DISCONNECTED;
+        return Owner() ? S_OK : RPC_E_DISCONNECTED;
     }
     HRESULT STDMETHODCALLTYPE Clone(IEnumVARIANT** ppEnum) override;
 
 private:
-    ~TAccessibleTree() override { Cut(); }
+    ~TAccessibleTree() override = default;
+    void* Other(REFIID riid) override { return riid == IID_IEnumVARIANT ? static_cast<IEnumVARIANT*>(this) : nullptr; }
 
-    // Runs Body(view) while the control is there and the nodes stay readable (a node a
-    // handler deletes meanwhile is freed only when the call is over); whatever it throws
-    // goes to the application and the client hears E_FAIL. The object keeps itself alive
-    // for the call: a handler that ends the control cuts it off, which drops the other
-    // references the control and the platform hold.
-    template <typename F>
-    HRESULT Guarded(F&& Body) noexcept {
-        if (!FOwner) return RPC_E_DISCONNECTED;
-        TVarnelView* view = FOwner->View();
-        AddRef();
-        const host::ScopeExit release([this] { Release(); });
-        TTreeNodes::Busy busy(view->Items());
-        try {
-            return Body(*view);
-        } catch (...) {
-            if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
-            return E_FAIL;
-        }
-    }
-    // After a call-out into the application (OnIsReadOnlyNode, OnGetNodeData, OnChange
-    // ...): its handler destroyed the control or made its window again, either of which
-    // cut this object off. The call then reads nothing more and answers
-    // RPC_E_DISCONNECTED, as every later call does.
-    bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
     // The node a child id names: S_OK with nullptr for the outline itself, S_OK with the
     // node, or E_INVALIDARG.
-    HRESULT Resolve(const VARIANT& v, TTreeNode*& Node) const {
+    HRESULT Resolve(const VARIANT& v, TTreeNode*& Node) {
         Node = nullptr;
         if (V_VT(&v) != VT_I4) return E_INVALIDARG;
         if (V_I4(&v) == CHILDID_SELF) return S_OK;
-        Node = FOwner->NodeOf(V_I4(&v));
+        Node = Owner()->NodeOf(V_I4(&v));
         return Node ? S_OK : E_INVALIDARG;
-    }
-    // The platform's object for the client area: the outline's parent, name and keyboard
-    // shortcut (from the label in front of the control) come from it.
-    IAccessible* Standard() {
-        if (!FStandard && FAILED(CreateStdAccessibleObject(FWindow, OBJID_CLIENT, IID_IAccessible,
-                                                           reinterpret_cast<void**>(&FStandard))))
-            FStandard = nullptr;
-        return FStandard;
     }
     // The state of the outline or of a row; RPC_E_DISCONNECTED when a handler asked on
     // the way ended the control or its window.
     HRESULT StateOf(TVarnelView& view, TTreeNode* node, LONG& state) const;
 
-    TViewAccessibility* FOwner;
-    HWND FWindow;
-    IAccessible* FStandard = nullptr;
+
     ULONG FCursor = 0;
 };
 
@@ -269,7 +161,7 @@ HRESULT TAccessibleTree::NextChildren(ULONG& Cursor, ULONG Count, VARIANT* Out, 
         // Item(i) walks on from the node it returned last: a whole enumeration is linear.
         while (done < Count && Cursor < static_cast<ULONG>(items->Count())) {
             TTreeNode* node = items->Item(static_cast<int>(Cursor++));
-            if (const LONG id = FOwner->IdOf(node)) SetId(&Out[done++], id);
+            if (const LONG id = Owner()->IdOf(node)) SetId(&Out[done++], id);
         }
         return S_OK;
     });
@@ -290,7 +182,7 @@ HRESULT TAccessibleTree::SkipChildren(ULONG& Cursor, ULONG Count) {
 HRESULT TAccessibleTree::Clone(IEnumVARIANT** ppEnum) {
     if (!ppEnum) return E_POINTER;
     *ppEnum = nullptr;
-    if (!FOwner) return RPC_E_DISCONNECTED;
+    if (!Owner()) return RPC_E_DISCONNECTED;
     *ppEnum = new (std::nothrow) TChildEnumerator(this, FCursor);
     return *ppEnum ? S_OK : E_OUTOFMEMORY;
 }
@@ -359,14 +251,25 @@ HRESULT TAccessibleTree::get_accValue(VARIANT varChild, BSTR* pszValue) {
     });
 }
 
-// The outline names its columns by their headers ("Property, Value").
+// The outline names its columns by their headers ("Property, Value"); a row with a state
+// the kind of its state.
 HRESULT TAccessibleTree::get_accDescription(VARIANT varChild, BSTR* pszDescription) {
     if (!pszDescription) return E_POINTER;
     *pszDescription = nullptr;
     return Guarded([&](TVarnelView& view) {
         TTreeNode* node;
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
-        if (node) return S_FALSE;
+        if (node) {
+            // A row with a state says which kind (an outline item is not a check box to
+            // a reader), and that it is clear, which no state of the platform says.
+            const wchar_t* kind = StateKind(node);
+            if (!kind) return S_FALSE;
+            String text = kind;
+            const int index = node->StateIndex();
+            if (index == NodeState::Unchecked || index == NodeState::OptionClear) text += L", not checked";
+            *pszDescription = ToBstr(text);
+            return *pszDescription ? S_OK : E_OUTOFMEMORY;
+        }
         String text = view.PropText();
         if (!view.ValuesText().empty()) text += (text.empty() ? L"" : L", ") + view.ValuesText();
         if (text.empty()) return S_FALSE;
@@ -412,17 +315,17 @@ HRESULT TAccessibleTree::get_accRole(VARIANT varChild, VARIANT* pvarRole) {
 }
 
 HRESULT TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node, LONG& state) const {
-    const bool focused = FOwner->Focused();
+    const bool focused = Owner()->Focused();
     state = 0;
-    if (!::IsWindowEnabled(FWindow)) state |= STATE_SYSTEM_UNAVAILABLE;
+    if (!::IsWindowEnabled(Window())) state |= STATE_SYSTEM_UNAVAILABLE;
     if (!node) {
         state |= STATE_SYSTEM_FOCUSABLE;
         if (focused) state |= STATE_SYSTEM_FOCUSED;
-        if (!::IsWindowVisible(FWindow)) state |= STATE_SYSTEM_INVISIBLE;
+        if (!::IsWindowVisible(Window())) state |= STATE_SYSTEM_INVISIBLE;
         return S_OK;
     }
     state |= STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
-    if (FOwner->Selected() == node) {
+    if (Owner()->Selected() == node) {
         state |= STATE_SYSTEM_SELECTED;
         if (focused) state |= STATE_SYSTEM_FOCUSED;
     }
@@ -434,9 +337,13 @@ HRESULT TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node, LONG& state
     default: break;
     }
     const host::TComponentWatch watch(&view);
-    const bool readOnly = ReadOnly(view, node);
-    if (Lost(watch)) return RPC_E_DISCONNECTED;
-    if (readOnly) state |= STATE_SYSTEM_READONLY;
+    // Read-only describes the value: a row with a state to toggle is not read-only to a
+    // reader, whatever its value (its description names the kind of state instead).
+    if (StateKind(node) == nullptr) {
+        const bool readOnly = ReadOnly(view, node);
+        if (Lost(watch)) return RPC_E_DISCONNECTED;
+        if (readOnly) state |= STATE_SYSTEM_READONLY;
+    }
     if (!node->Deleting()) {
         const bool masked = Masked(view, node);
         if (Lost(watch)) return RPC_E_DISCONNECTED;
@@ -445,7 +352,7 @@ HRESULT TAccessibleTree::StateOf(TVarnelView& view, TTreeNode* node, LONG& state
     // Inside a collapsed parent a row has no place on the screen; scrolled out of the
     // client area it has one, off the screen.
     if (node->Deleting() || Hidden(node)) state |= STATE_SYSTEM_INVISIBLE;
-    else if (!InView(view, FWindow, node)) state |= STATE_SYSTEM_OFFSCREEN;
+    else if (!InView(view, Window(), node)) state |= STATE_SYSTEM_OFFSCREEN;
     return S_OK;
 }
 
@@ -465,7 +372,7 @@ HRESULT TAccessibleTree::get_accState(VARIANT varChild, VARIANT* pvarState) {
 HRESULT TAccessibleTree::get_accHelpTopic(BSTR* pszHelpFile, VARIANT, LONG* pidTopic) {
     if (pszHelpFile) *pszHelpFile = nullptr;
     if (pidTopic) *pidTopic = 0;
-    return FOwner ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
+    return Owner() ? DISP_E_MEMBERNOTFOUND : RPC_E_DISCONNECTED;
 }
 
 HRESULT TAccessibleTree::get_accKeyboardShortcut(VARIANT varChild, BSTR* pszKeyboardShortcut) {
@@ -485,9 +392,9 @@ HRESULT TAccessibleTree::get_accFocus(VARIANT* pvarChild) {
     if (!pvarChild) return E_POINTER;
     SetEmpty(pvarChild);
     return Guarded([&](TVarnelView&) {
-        if (!FOwner->Focused()) return S_FALSE;
-        TTreeNode* node = FOwner->Selected();
-        const LONG id = node ? FOwner->IdOf(node) : 0;
+        if (!Owner()->Focused()) return S_FALSE;
+        TTreeNode* node = Owner()->Selected();
+        const LONG id = node ? Owner()->IdOf(node) : 0;
         SetId(pvarChild, id ? id : CHILDID_SELF);
         return S_OK;
     });
@@ -497,8 +404,8 @@ HRESULT TAccessibleTree::get_accSelection(VARIANT* pvarChildren) {
     if (!pvarChildren) return E_POINTER;
     SetEmpty(pvarChildren);
     return Guarded([&](TVarnelView&) {
-        TTreeNode* node = FOwner->Selected();
-        const LONG id = node ? FOwner->IdOf(node) : 0;
+        TTreeNode* node = Owner()->Selected();
+        const LONG id = node ? Owner()->IdOf(node) : 0;
         if (!id) return S_FALSE;
         SetId(pvarChildren, id);
         return S_OK;
@@ -513,7 +420,7 @@ HRESULT TAccessibleTree::get_accDefaultAction(VARIANT varChild, BSTR* pszDefault
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
         if (!node) return S_FALSE;
         const wchar_t* name = nullptr;
-        switch (FOwner->DefaultActionOf(node)) {
+        switch (Owner()->DefaultActionOf(node)) {
         case TViewAccessibility::TDefault::Check: name = L"Check"; break;
         case TViewAccessibility::TDefault::Uncheck: name = L"Uncheck"; break;
         case TViewAccessibility::TDefault::Expand: name = L"Expand"; break;
@@ -561,10 +468,10 @@ HRESULT TAccessibleTree::accLocation(LONG* pxLeft, LONG* pyTop, LONG* pcxWidth, 
             if (row.Bottom <= row.Top) return S_FALSE;  // inside a collapsed parent: nowhere
             r = RECT{row.Left, row.Top, row.Right, row.Bottom};
         } else {
-            ::GetClientRect(FWindow, &r);
+            ::GetClientRect(Window(), &r);
         }
         POINT topLeft{r.left, r.top};
-        ::ClientToScreen(FWindow, &topLeft);
+        ::ClientToScreen(Window(), &topLeft);
         *pxLeft = topLeft.x;
         *pyTop = topLeft.y;
         *pcxWidth = r.right - r.left;
@@ -603,7 +510,7 @@ HRESULT TAccessibleTree::accNavigate(LONG navDir, VARIANT varStart, VARIANT* pva
             default: return E_INVALIDARG;
             }
         }
-        const LONG id = to ? FOwner->IdOf(to) : 0;
+        const LONG id = to ? Owner()->IdOf(to) : 0;
         if (!id) return S_FALSE;
         SetId(pvarEndUpAt, id);
         return S_OK;
@@ -616,14 +523,14 @@ HRESULT TAccessibleTree::accHitTest(LONG xLeft, LONG yTop, VARIANT* pvarChild) {
     return Guarded([&](TVarnelView& view) {
         POINT pt{xLeft, yTop};
         RECT window{};
-        ::GetWindowRect(FWindow, &window);
+        ::GetWindowRect(Window(), &window);
         if (!::PtInRect(&window, pt)) return S_FALSE;
-        ::ScreenToClient(FWindow, &pt);
+        ::ScreenToClient(Window(), &pt);
         RECT client{};
-        ::GetClientRect(FWindow, &client);
+        ::GetClientRect(Window(), &client);
         LONG id = CHILDID_SELF;  // the frame and the header band belong to the outline
         if (::PtInRect(&client, pt))
-            if (TTreeNode* node = view.GetNodeAt(pt.x, pt.y)) id = FOwner->IdOf(node);
+            if (TTreeNode* node = view.GetNodeAt(pt.x, pt.y)) id = Owner()->IdOf(node);
         SetId(pvarChild, id ? id : CHILDID_SELF);
         return S_OK;
     });
@@ -635,8 +542,8 @@ HRESULT TAccessibleTree::accDoDefaultAction(VARIANT varChild) {
     return Guarded([&](TVarnelView&) {
         TTreeNode* node;
         if (FAILED(Resolve(varChild, node))) return E_INVALIDARG;
-        if (!node || FOwner->DefaultActionOf(node) == TViewAccessibility::TDefault::None) return DISP_E_MEMBERNOTFOUND;
-        return FOwner->PostDefaultAction(FOwner->IdOf(node)) ? S_OK : E_FAIL;
+        if (!node || Owner()->DefaultActionOf(node) == TViewAccessibility::TDefault::None) return DISP_E_MEMBERNOTFOUND;
+        return Owner()->PostDefaultAction(Owner()->IdOf(node)) ? S_OK : E_FAIL;
     });
 }
 
@@ -644,7 +551,10 @@ HRESULT TAccessibleTree::accDoDefaultAction(VARIANT varChild) {
 
 TViewAccessibility::TViewAccessibility(TVarnelView* View) : FView(View) {}
 
-TViewAccessibility::~TViewAccessibility() { Disconnect(); }
+TViewAccessibility::~TViewAccessibility() {
+    Disconnect();
+    FAutomation.reset();  // cuts the items off
+}
 
 LRESULT TViewAccessibility::Answer(WPARAM wParam) {
     // An object made for a window that went after its WM_DESTROY is cut off first.
@@ -654,37 +564,80 @@ LRESULT TViewAccessibility::Answer(WPARAM wParam) {
 }
 
 void TViewAccessibility::Disconnect() {
-    // A posted end of a burst goes with the window.
-    FBurstPosted = FReorderWanted = false;
+    // A posted end of a burst, or focus, goes with the window.
+    FBurstPosted = FReorderWanted = FFocusPending = false;
     FBurstEvents = 0;
-    if (!FObject) return;
-    TAccessibleTree* object = FObject;
-    FObject = nullptr;
-    object->Cut();
-    // Drops what clients elsewhere hold through the platform's marshalling; a copy held
-    // directly keeps the (cut off) object alive until its last Release.
-    CoDisconnectObject(static_cast<IAccessible*>(object), 0);
-    object->Release();
+    CutOff(FObject);
+    if (FAutomation) FAutomation->WindowGone();
+}
+
+LRESULT TViewAccessibility::AnswerAutomation(WPARAM wParam, LPARAM lParam) {
+    if (!FAutomation) FAutomation = std::make_unique<TViewAutomation>(FView);
+    return FAutomation->Answer(wParam, lParam);
+}
+
+TTreeNode* TViewAccessibility::TNumbering::NodeOf(LONG Id) const {
+    if (Id < Base || Id - Base >= static_cast<LONG>(Nodes.size())) return nullptr;
+    return Nodes[static_cast<std::size_t>(Id - Base)];
+}
+
+void TViewAccessibility::TNumbering::Drop(const TTreeNode* Node) {
+    const auto it = Ids.find(Node);
+    if (it == Ids.end()) return;
+    Nodes[static_cast<std::size_t>(it->second - Base)] = nullptr;
+    Ids.erase(it);
+}
+
+// Whether every node has an id of the numbering, rising in depth-first order: true after
+// deletions alone.
+bool TViewAccessibility::InOrder() const {
+    LONG last = 0;
+    int count = 0;
+    for (TTreeNode* n = FView->Items()->GetFirstNode(); n; n = n->GetNext(), ++count) {
+        const auto it = FIds.Ids.find(n);
+        if (it == FIds.Ids.end() || it->second <= last) return false;
+        last = it->second;
+    }
+    return count == static_cast<int>(FIds.Ids.size());
+}
+
+void TViewAccessibility::Number() {
+    TTreeNodes* items = FView->Items();
+    if (FNumbered && FNumberedStamp == items->StructureStamp()) return;
+    const bool renumbering = FNumbered;
+    FNumbered = true;
+    FNumberedStamp = items->StructureStamp();
+    if (renumbering && InOrder()) return;
+    FOldIds = std::move(FIds);
+    FIds = TNumbering{};
+    const auto count = static_cast<LONG>(items->Count());
+    // Ids are never handed out twice; past the top of the range the counter starts again
+    // at 1 (the numbering kept from before then lies far above).
+    if (FNextId > 0x7FFFFFFF - count - 1) FNextId = 1;
+    FIds.Base = FNextId;
+    FIds.Nodes.reserve(static_cast<std::size_t>(count));
+    FIds.Ids.reserve(static_cast<std::size_t>(count));
+    for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) {
+        FIds.Ids.emplace(n, FIds.Base + static_cast<LONG>(FIds.Nodes.size()));
+        FIds.Nodes.push_back(n);
+    }
+    FNextId = FIds.Base + static_cast<LONG>(FIds.Nodes.size());
+    // Clients that read the outline before read it again.
+    if (renumbering) RequestReorder();
 }
 
 LONG TViewAccessibility::IdOf(TTreeNode* Node) {
     if (!Node || Node->Deleting()) return 0;
-    auto [it, added] = FIds.try_emplace(Node, FNextId);
-    if (added) {
-        FNodes.emplace(FNextId, Node);
-        // Ids are never handed out twice; past the top of the range the counter starts
-        // again at 1 and steps over the ids still in use.
-        do {
-            FNextId = FNextId == 0x7FFFFFFF ? 1 : FNextId + 1;
-        } while (FNodes.count(FNextId) != 0);
-    }
-    return it->second;
+    Number();
+    const auto it = FIds.Ids.find(Node);
+    return it == FIds.Ids.end() ? 0 : it->second;
 }
 
-TTreeNode* TViewAccessibility::NodeOf(LONG Id) const {
-    const auto it = FNodes.find(Id);
-    if (it == FNodes.end() || it->second->Deleting()) return nullptr;
-    return it->second;
+TTreeNode* TViewAccessibility::NodeOf(LONG Id) {
+    Number();
+    TTreeNode* node = FIds.NodeOf(Id);
+    if (!node) node = FOldIds.NodeOf(Id);
+    return node && !node->Deleting() ? node : nullptr;
 }
 
 bool TViewAccessibility::InBracket() const { return FView->Items()->UpdateCount() > 0; }
@@ -723,23 +676,33 @@ void TViewAccessibility::SelectionChanged(TTreeNode* Node) {
         return;
     }
     if (!Node) return;
-    if (FView->FHasFocus) Raise(EVENT_OBJECT_FOCUS, Node);
+    if (FView->FHasFocus) {
+        FFocusPending = false;
+        Raise(EVENT_OBJECT_FOCUS, Node);
+        if (FAutomation) FAutomation->FocusChanged(Node);
+    }
     Raise(EVENT_OBJECT_SELECTION, Node);
 }
 
+// The row's focus is told from the message loop, once the focus change is over: after
+// the platform's own focus event of the window (a reader's focus would otherwise end on
+// the outline itself), and not at all when the selection moves on meanwhile (a key that
+// closes the editor and moves down), whose move tells of the focus itself.
 void TViewAccessibility::FocusEntered() {
-    if (TTreeNode* node = FView->FSelectedNode) Raise(EVENT_OBJECT_FOCUS, node);
+    if (!FView->FSelectedNode || FFocusPending) return;
+    if (PostMessageW(FView->WindowHandle(), CM_ACCESSIBLEACTION, aaFocus, 0)) FFocusPending = true;
 }
 
 // Runs for every node that goes, while it is still whole: its id goes with it, a client
 // that knew it hears of its end, and the outline's children are announced as changed
 // once the deletion is over (one reorder for a whole burst).
 void TViewAccessibility::NodeDeleted(TTreeNode* Node) {
-    const auto it = FIds.find(Node);
-    if (it != FIds.end()) {
+    if (FAutomation) FAutomation->NodeDeleted(Node);
+    FOldIds.Drop(Node);
+    const auto it = FIds.Ids.find(Node);
+    if (it != FIds.Ids.end()) {
         const LONG id = it->second;
-        FNodes.erase(id);
-        FIds.erase(it);
+        FIds.Drop(Node);
         const HWND window = FView->WindowHandle();
         if (window && !InBracket() && IsWinEventHookInstalled(EVENT_OBJECT_DESTROY) && Spend())
             NotifyWinEvent(EVENT_OBJECT_DESTROY, window, OBJID_CLIENT, id);
@@ -758,6 +721,7 @@ void TViewAccessibility::RequestReorder() {
 }
 
 void TViewAccessibility::UpdateEnded() {
+    if (FAutomation) FAutomation->UpdateEnded();
     if (!FMissed) return;
     FMissed = false;
     Raise(EVENT_OBJECT_REORDER, nullptr);
@@ -768,12 +732,22 @@ void TViewAccessibility::UpdateEnded() {
 }
 
 void TViewAccessibility::Action(WPARAM What, LPARAM Id) {
+    if (What == aaFocus) {
+        if (!FFocusPending) return;
+        FFocusPending = false;
+        if (FView->FHasFocus && FView->FSelectedNode) {
+            Raise(EVENT_OBJECT_FOCUS, FView->FSelectedNode);
+            if (FAutomation) FAutomation->FocusChanged(FView->FSelectedNode);
+        }
+        return;
+    }
     if (What == aaBurstEnd) {
         FBurstPosted = false;
         FBurstEvents = 0;
         if (FReorderWanted) {
             FReorderWanted = false;
             Raise(EVENT_OBJECT_REORDER, nullptr);
+            if (FAutomation) FAutomation->StructureChanged();
         }
         return;
     }
@@ -813,7 +787,15 @@ bool TViewAccessibility::PostDefaultAction(LONG Id) {
 // ---- the control's side ------------------------------------------------------------------------
 
 void TVarnelView::WMGetObject(host::TMessage& Message) {
-    if (static_cast<LONG>(static_cast<DWORD>(Message.LParam)) == OBJID_CLIENT) {
+    const auto object = static_cast<LONG>(static_cast<DWORD>(Message.LParam));
+    if (object == uia::kRootObjectId) {
+        if (!FAccessibility) FAccessibility = std::make_unique<TViewAccessibility>(this);
+        if (const LRESULT answer = FAccessibility->AnswerAutomation(Message.WParam, Message.LParam)) {
+            Message.Result = answer;
+            return;
+        }
+    }
+    if (object == OBJID_CLIENT) {
         if (!FAccessibility) FAccessibility = std::make_unique<TViewAccessibility>(this);
         const LRESULT answer = FAccessibility->Answer(Message.WParam);
         if (answer > 0) {
@@ -837,7 +819,9 @@ void TVarnelView::CMAccessibleAction(host::TMessage& Message) {
 }
 
 void TVarnelView::ValueChanged(TTreeNode* Node) {
-    if (FAccessibility && Node) FAccessibility->Raise(EVENT_OBJECT_VALUECHANGE, Node);
+    if (!FAccessibility || !Node) return;
+    FAccessibility->Raise(EVENT_OBJECT_VALUECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) automation->ValueChanged(Node);
 }
 
 void TVarnelView::SelectionChanged(HTREEITEM Item) {
@@ -860,7 +844,9 @@ void TVarnelView::AccessibleNodeDeleted(TTreeNode* Node) {
 void TVarnelView::Expand(TTreeNode* Node) {
     host::TComponentWatch watch(this);
     host::TCustomTreeView::Expand(Node);
-    if (!watch.Gone() && FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (watch.Gone() || !FAccessibility) return;
+    FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) automation->ExpansionChanged(Node);
 }
 
 // Collapsing a parent of the selected node moves the selection up to it, and Wine's
@@ -878,13 +864,19 @@ void TVarnelView::Collapse(TTreeNode* Node) {
             SelectionLeftEditNode(selected);
         }
     }
-    if (FAccessibility) FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (!FAccessibility) return;
+    FAccessibility->Raise(EVENT_OBJECT_STATECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) automation->ExpansionChanged(Node);
 }
 
 // Every state write passes here, the propagation steps' and the application's alike.
 void TVarnelView::NodeChanged(TTreeNode* Node, host::TNodeChange Change) {
     if (!FAccessibility) return;
     FAccessibility->Raise(Change == host::ncText ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_STATECHANGE, Node);
+    if (TViewAutomation* automation = FAccessibility->Automation()) {
+        if (Change == host::ncText) automation->NameChanged(Node);
+        else automation->StateChanged(Node);
+    }
 }
 
 void TVarnelView::UpdateEnded() {

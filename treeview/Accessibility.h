@@ -6,13 +6,18 @@
 // to its own end.
 //
 // Child ids
-//   A node gets its child id when a client first meets it (an answer, an event), from a
-//   counter that never hands out the same id twice; two hash maps take an id to its node
-//   and back in O(1). Nothing is allocated for a node no client has met, so a huge tree
-//   costs nothing until it is read. The ids belong to the control, not to the window:
-//   they survive RecreateWnd, inserts and sorting. A deleted node's id is dropped
-//   with it (the deletion hook) and never comes back; asked for it, the object answers
-//   E_INVALIDARG.
+//   Clients take a larger child id for a row further down (a reader's "next object" must
+//   have a larger id than the one it comes from), so the ids follow the nodes' depth-first
+//   order, which holds the shown rows in their order: the nodes are numbered all at once,
+//   from a counter that never hands out the same id twice, when a client first asks for
+//   an id, and again when nodes were added or sorted since (deletions alone keep the
+//   order, and the numbers). A vector takes an id to its node, a hash map a node to its
+//   id, in O(1); nothing is allocated before a client reads the tree. The ids belong to
+//   the control, not to the window: they survive RecreateWnd and expansion. The ids of
+//   the numbering before the last one still name their nodes, so that what a client
+//   holds from before an insert stays readable; a new numbering ends in a reorder of the
+//   outline. A deleted node's id is dropped with it (the deletion hook) and never comes
+//   back; asked for it, the object answers E_INVALIDARG.
 //
 // The accessible object
 //   Made on the first WM_GETOBJECT for the client area and handed out through
@@ -34,7 +39,9 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace varnel {
 
@@ -43,7 +50,8 @@ namespace varnel {
 inline constexpr UINT CM_ACCESSIBLEACTION = host::CM_BASE + 0x0A00;
 enum TAccessibleAction : WPARAM {
     aaDefaultAction,  // the default action of node LParam
-    aaBurstEnd        // the changes made since it was posted are over
+    aaBurstEnd,       // the changes made since it was posted are over
+    aaFocus           // the focus came to the control: which row has it
 };
 
 // Node events (state, name, value, destroy) raised one by one in a burst of changes (up to
@@ -53,6 +61,7 @@ enum TAccessibleAction : WPARAM {
 inline constexpr int kEventBudget = 128;
 
 class TAccessibleTree;
+class TViewAutomation;
 
 class TViewAccessibility {
 public:
@@ -69,14 +78,19 @@ public:
     // The answer to WM_GETOBJECT for the client area; a negative result when the object
     // cannot be handed out (then the inherited answer is given).
     LRESULT Answer(WPARAM wParam);
-    // The window goes: cuts the accessible object off.
+    // The answer to WM_GETOBJECT for UiaRootObjectId (the UI Automation provider); 0 when
+    // none can be handed out.
+    LRESULT AnswerAutomation(WPARAM wParam, LPARAM lParam);
+    // The UI Automation provider's holder, once a client asked for it.
+    TViewAutomation* Automation() const { return FAutomation.get(); }
+    // The window goes: cuts the accessible object and the provider's root off.
     void Disconnect();
 
     // The child id of a node, given now if it has none (nodes being deleted get none: 0).
     LONG IdOf(TTreeNode* Node);
     // The node of a child id; nullptr for an id that is not a node's, or whose node is
     // being deleted.
-    TTreeNode* NodeOf(LONG Id) const;
+    TTreeNode* NodeOf(LONG Id);
 
     // Raises an event for a node (nullptr: the outline itself).
     void Raise(DWORD Event, TTreeNode* Node);
@@ -98,12 +112,28 @@ private:
     bool Spend();
     void StartBurst();
     void RequestReorder();
+    // Numbers the nodes when nodes were added or sorted since the last numbering.
+    void Number();
+    bool InOrder() const;
+
+    // One numbering: the node of id Base + i is Nodes[i] (nullptr once deleted).
+    struct TNumbering {
+        std::unordered_map<const TTreeNode*, LONG> Ids;
+        std::vector<TTreeNode*> Nodes;
+        LONG Base = 0;
+        TTreeNode* NodeOf(LONG Id) const;
+        void Drop(const TTreeNode* Node);
+    };
 
     TVarnelView* FView;
     TAccessibleTree* FObject = nullptr;  // the window's object, one reference held
-    std::unordered_map<const TTreeNode*, LONG> FIds;
-    std::unordered_map<LONG, TTreeNode*> FNodes;
+    std::unique_ptr<TViewAutomation> FAutomation;
+    TNumbering FIds;        // the current numbering
+    TNumbering FOldIds;     // the one before it
+    bool FNumbered = false;
+    unsigned FNumberedStamp = 0;  // the nodes' structure stamp the numbering stands for
     LONG FNextId = 1;
+    bool FFocusPending = false;     // the focus came; its row is told from the message loop
     bool FMissed = false;           // an event fell into an update bracket
     bool FSelectionMissed = false;  // ... a selection event among them
     bool FBurstPosted = false;      // the end of the burst is on its way

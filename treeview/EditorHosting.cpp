@@ -187,10 +187,12 @@ void TVarnelView::aUpdateEdit() {
 void TVarnelView::BindEditor() {
     FEditNode = Selected();
     FEditValue.clear();
-    FInplaceEdit->SetAccessibleName(FEditNode->Text());
     host::TComponentWatch watch(this);
     FInplaceEdit->UpdateContents();  // style, read-only state and the value, in this order
-    if (watch.Gone() || !FEditNode) return;  // a handler destroyed the control or deleted the node
+    if (watch.Gone() || !FEditNode || !FInplaceEdit) return;  // a handler destroyed the control or deleted the node
+    // Named once the window for the row's kind of value is there: a name change told on
+    // a window that the change of kind replaces could not be resolved by any client.
+    FInplaceEdit->SetAccessibleName(FEditNode->Text());
     FInplaceEdit->SetCancelUpdate(false);
     FInplaceEdit->SelectAll();
 }
@@ -238,6 +240,25 @@ void TVarnelView::UpdateText() {
     host::TComponentWatch watch(this);
     AValidateNodeData(node, text);
     if (!watch.Gone() && FEditNode == node) ValueCommitted(node);  // unless the handler deleted it
+}
+
+// A value an automation client sets reaches OnValidateNodeData once, as a commit in the
+// editor does, and not at all when it is the node's value already. An open editor bound
+// to the node shows it and has nothing left to commit.
+void TVarnelView::CommitNodeValue(TTreeNode* Node, const String& Data) {
+    if (!Node || Node->Deleting() || Going()) return;
+    host::TComponentWatch watch(this);
+    String current;
+    bool pwd = false;
+    int maxLength = 0;
+    GetEditText(Node, current, pwd, maxLength);
+    if (watch.Gone() || Node->Deleting() || Data == current) return;
+    if (FEditNode == Node) {
+        FEditValue = Data;
+        if (FInplaceEdit && FInplaceEdit->Text() != Data) FInplaceEdit->SetText(Data);
+    }
+    AValidateNodeData(Node, Data);
+    if (!watch.Gone() && !Node->Deleting()) ValueCommitted(Node);
 }
 
 // The editor shows the value last fetched or committed again, all of it selected.

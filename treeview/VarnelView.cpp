@@ -1,6 +1,7 @@
 #include "treeview/VarnelView.h"
 
 #include "treeview/Accessibility.h"
+#include "treeview/Automation.h"
 
 #include "package/Module.h"
 #include "inplace/VarnelEdit.h"
@@ -176,6 +177,7 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_GETOBJECT: WMGetObject(Message); break;
     case WM_DESTROY: WMDestroy(Message); break;
     case CM_ACCESSIBLEACTION: CMAccessibleAction(Message); break;
+    case CM_AUTOMATIONCALL: CMAutomationCall(Message); break;
     default: host::TCustomTreeView::Dispatch(Message);
     }
 }

@@ -352,6 +352,7 @@ protected:
     void WMGetObject(host::TMessage& Message);
     void WMDestroy(host::TMessage& Message);
     void CMAccessibleAction(host::TMessage& Message);
+    void CMAutomationCall(host::TMessage& Message);
     // The tree's hooks, which accessibility clients hear of.
     void Expand(TTreeNode* Node) override;
     void Collapse(TTreeNode* Node) override;
@@ -365,6 +366,7 @@ private:
     // Lets the painting tests set FLineVisible, which only a column-split drag sets.
     friend struct VarnelViewTestAccess;
     friend class TViewAccessibility;
+    friend class TViewAutomation;
     void AssignGlyph(TBitmap* Glyph, TBitmap* Value);
     // The native control moved the selection (to Item, 0 for none).
     void SelectionChanged(HTREEITEM Item);
@@ -383,6 +385,8 @@ private:
     void RevertEditor();
     // A value reached the application: its row is painted anew, clients hear of it.
     void ValueCommitted(TTreeNode* Node);
+    // A value an automation client sets: committed as one typed in the editor.
+    void CommitNodeValue(TTreeNode* Node, const String& Data);
     void EditNodeDeleted(TTreeNode* Node);
     void SelectionLeftEditNode(TTreeNode* NewSelected);
     bool Going() const;

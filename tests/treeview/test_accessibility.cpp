@@ -225,6 +225,7 @@ protected:
     treetext::NodeMap nodes;
     std::map<TTreeNode*, std::pair<String, bool>> values;
     std::map<LONG, std::string> names;  // captions of the ids met so far
+    std::vector<HWND> nameWindows;       // the windows of the editor's name changes
 
 private:
     static void CALLBACK Hook(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD, DWORD) {
@@ -238,6 +239,7 @@ private:
         };
         const auto kind = kinds.find(event);
         if (kind == kinds.end()) return;
+        if (event == EVENT_OBJECT_NAMECHANGE && hwnd != self->FView->WindowHandle()) self->nameWindows.push_back(hwnd);
         std::string entry = kind->second;
         // The editor's events by the editor's and its list's window: "editor focus",
         // "list state #3" (the item's child id). The edit window's own value events are
@@ -288,8 +290,10 @@ private:
 
 }  // namespace
 
-// Every kind of row: names, values (a masked one unreadable), roles and states, the
-// headers in the outline's description and in each row's help.
+// Every kind of row: names, values (a masked one unreadable), roles and states, the kind
+// of state in the description (with "not checked" for a clear one, which no state says),
+// the headers in the outline's description and in each row's help. Read-only is the
+// value's: a row with a state to toggle is never read-only to a reader.
 TEST_F(Accessibility, ReadsEveryKindOfRow) {
     Control()->SetBounds(10, 10, 200, 200);  // room for the rows down to Locked
     Build(L"Root:0 { Check:1 Checked:2 Mixed:3 { m1:2 m2:1 } Set:4 Clear:5 Secret:0 Locked:-1 } "
@@ -298,7 +302,9 @@ TEST_F(Accessibility, ReadsEveryKindOfRow) {
     values[N(L"Check")] = {L"on", false};
     values[N(L"m1")] = {L"inner", false};
     values[N(L"Secret")] = {L"hunter2", true};
-    Control()->OnIsReadOnlyNode = [this](TTreeNode* node, bool& readOnly) { readOnly = node == N(L"Locked"); };
+    Control()->OnIsReadOnlyNode = [this](TTreeNode* node, bool& readOnly) {
+        readOnly = node == N(L"Locked") || node == N(L"Checked");
+    };
     Control()->SetTopItem(N(L"Root"));
     Control()->SetSelected(N(L"Check"));
 
@@ -306,19 +312,21 @@ TEST_F(Accessibility, ReadsEveryKindOfRow) {
         const char* name;
         const char* value;
         LONG state;
+        const char* description;
         const char* help;
     } rows[] = {
-        {"Root", "<none>", kRow | STATE_SYSTEM_EXPANDED, "Property: Root"},
-        {"Check", "on", kRow | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED, "Property: Check, Value: on"},
-        {"Checked", "<none>", kRow | STATE_SYSTEM_CHECKED, "Property: Checked"},
-        {"Mixed", "<none>", kRow | STATE_SYSTEM_MIXED | STATE_SYSTEM_COLLAPSED, "Property: Mixed"},
-        {"m1", "inner", kRow | STATE_SYSTEM_CHECKED | STATE_SYSTEM_INVISIBLE, "Property: m1, Value: inner"},
-        {"m2", "<none>", kRow | STATE_SYSTEM_INVISIBLE, "Property: m2"},
-        {"Set", "<none>", kRow | STATE_SYSTEM_CHECKED, "Property: Set"},
-        {"Clear", "<none>", kRow, "Property: Clear"},
-        {"Secret", "<denied>", kRow | STATE_SYSTEM_PROTECTED, "Property: Secret"},
-        {"Locked", "<none>", kRow | STATE_SYSTEM_READONLY, "Property: Locked"},
-        {"Last", "<none>", kRow | STATE_SYSTEM_OFFSCREEN, "Property: Last"},
+        {"Root", "<none>", kRow | STATE_SYSTEM_EXPANDED, "<none>", "Property: Root"},
+        {"Check", "on", kRow | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED, "check box, not checked",
+         "Property: Check, Value: on"},
+        {"Checked", "<none>", kRow | STATE_SYSTEM_CHECKED, "check box", "Property: Checked"},
+        {"Mixed", "<none>", kRow | STATE_SYSTEM_MIXED | STATE_SYSTEM_COLLAPSED, "check box", "Property: Mixed"},
+        {"m1", "inner", kRow | STATE_SYSTEM_CHECKED | STATE_SYSTEM_INVISIBLE, "check box", "Property: m1, Value: inner"},
+        {"m2", "<none>", kRow | STATE_SYSTEM_INVISIBLE, "check box, not checked", "Property: m2"},
+        {"Set", "<none>", kRow | STATE_SYSTEM_CHECKED, "option button", "Property: Set"},
+        {"Clear", "<none>", kRow, "option button, not checked", "Property: Clear"},
+        {"Secret", "<denied>", kRow | STATE_SYSTEM_PROTECTED, "<none>", "Property: Secret"},
+        {"Locked", "<none>", kRow | STATE_SYSTEM_READONLY, "<none>", "Property: Locked"},
+        {"Last", "<none>", kRow | STATE_SYSTEM_OFFSCREEN, "<none>", "Property: Last"},
     };
     const std::vector<LONG> ids = Children();
     ASSERT_EQ(static_cast<int>(ids.size()), Control()->Items()->Count());
@@ -329,6 +337,9 @@ TEST_F(Accessibility, ReadsEveryKindOfRow) {
         EXPECT_EQ(Role(id), ROLE_SYSTEM_OUTLINEITEM);
         EXPECT_EQ(Value(id), row.value);
         EXPECT_EQ(State(id), row.state) << "state " << Hex(State(id)) << ", expected " << Hex(row.state);
+        BSTR b = nullptr;
+        const HRESULT described = Acc()->get_accDescription(Child(id), &b);
+        EXPECT_EQ(Answer(described, b), row.description);
         EXPECT_EQ(Help(id), row.help);
     }
 
@@ -351,8 +362,9 @@ TEST_F(Accessibility, ReadsEveryKindOfRow) {
     Control()->OnIsReadOnlyNode = nullptr;
     Control()->SetTreeOptions(DefaultTreeOptions - totEditing);
     object.Reset();  // the window was made again
-    EXPECT_EQ(State(Id("Clear")) & STATE_SYSTEM_READONLY, STATE_SYSTEM_READONLY);
-    EXPECT_EQ(State(Id("Check")), kRow | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED | STATE_SYSTEM_READONLY);
+    EXPECT_EQ(State(Id("Secret")) & STATE_SYSTEM_READONLY, STATE_SYSTEM_READONLY);
+    EXPECT_EQ(State(Id("Clear")) & STATE_SYSTEM_READONLY, 0) << "a row with a state";
+    EXPECT_EQ(State(Id("Check")), kRow | STATE_SYSTEM_SELECTED | STATE_SYSTEM_FOCUSED);
     // Ids the object never gave out, and the wrong kind of child.
     EXPECT_EQ(Name(999), "<error " + Hex(E_INVALIDARG) + ">");
     VARIANT text;
@@ -363,47 +375,105 @@ TEST_F(Accessibility, ReadsEveryKindOfRow) {
     EXPECT_EQ(Acc()->get_accName(text, &name), E_INVALIDARG);
 }
 
-// A node keeps its id across inserts before it, deletions of others, sorting and a new
-// window; a deleted node's id is never answered again nor handed to another node.
+namespace {
+
+::testing::AssertionResult Rising(const std::vector<LONG>& ids) {
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        if (ids[i] <= ids[i - 1])
+            return ::testing::AssertionFailure() << "id " << ids[i] << " at " << i << " after " << ids[i - 1];
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// A node keeps its id across deletions of others, expansion and a new window. Inserts and
+// sorting number the nodes anew (a reorder tells clients), and the ids a client held from
+// before still name their nodes; a deleted node's id is never answered again nor handed
+// to another node.
 TEST_F(Accessibility, ChildIdsStayWithTheirNodes) {
-    Build(L"C:0 A:0 B:0");
+    Build(L"C:0 { c1:0 } A:0 B:0");
     const LONG a = Id("A"), b = Id("B"), c = Id("C");
     ASSERT_TRUE(a && b && c);
     EXPECT_TRUE(a != b && b != c && a != c);
-
-    Control()->Items()->AddFirst(N(L"C"), L"First");
+    Control()->SetSelected(N(L"B"));  // the selection moves on as B goes
+    Events();
     N(L"B")->Delete();
     EXPECT_EQ(Name(b), "<error " + Hex(E_INVALIDARG) + ">") << "a deleted node's id is gone";
-    Control()->AlphaSort(true);
+    N(L"C")->Collapse(false);
     Control()->SetWidthOutline(60);  // a new window
     object.Reset();
+    EXPECT_EQ(Id("A"), a);
+    EXPECT_EQ(Id("C"), c);
 
-    EXPECT_EQ(Name(a), "A");
-    EXPECT_EQ(Name(c), "C");
+    Events();
+    Control()->Items()->AddFirst(N(L"C"), L"First");
+    Control()->AlphaSort(true);
     const std::vector<LONG> ids = Children();
-    ASSERT_EQ(ids.size(), 3u);
-    EXPECT_EQ(ids[0], a);
-    EXPECT_EQ(ids[1], c);
-    EXPECT_EQ(names[ids[2]], "First");
-    EXPECT_TRUE(ids[2] != a && ids[2] != b && ids[2] != c) << "a new node gets a new id";
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(names[ids[0]], "A");
+    EXPECT_EQ(names[ids[1]], "C");
+    EXPECT_EQ(names[ids[3]], "First");
+    EXPECT_TRUE(Rising(ids));
+    for (LONG id : ids) EXPECT_TRUE(id != a && id != b && id != c) << "a new numbering gives new ids";
+    EXPECT_EQ(Name(a), "A") << "an id held from before";
+    EXPECT_EQ(Name(c), "C");
+    EXPECT_EQ(Name(b), "<error " + Hex(E_INVALIDARG) + ">");
+    EXPECT_TRUE(SameEvents(Events(), {"reorder"}));
 
     // The enumerator: Skip and Next from where it stands, and a clone that goes on from
     // the same place.
     Com<IEnumVARIANT> children;
     ASSERT_EQ(Acc()->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(children.Out())), S_OK);
     ASSERT_EQ(children->Reset(), S_OK);
-    ASSERT_EQ(children->Skip(1), S_OK);
+    ASSERT_EQ(children->Skip(2), S_OK);
     Com<IEnumVARIANT> clone;
     ASSERT_EQ(children->Clone(clone.Out()), S_OK);
     VARIANT v[3];
     ULONG got = 0;
     EXPECT_EQ(children->Next(3, v, &got), S_FALSE) << "two children were left";
     ASSERT_EQ(got, 2u);
-    EXPECT_EQ(ChildOf(v[0]), c);
-    EXPECT_EQ(ChildOf(v[1]), ids[2]);
+    EXPECT_EQ(ChildOf(v[0]), ids[2]);
+    EXPECT_EQ(ChildOf(v[1]), ids[3]);
     EXPECT_EQ(clone->Next(1, v, &got), S_OK);
-    EXPECT_EQ(ChildOf(v[0]), c);
+    EXPECT_EQ(ChildOf(v[0]), ids[2]);
     EXPECT_EQ(clone->Skip(5), S_FALSE);
+}
+
+// A reader goes on to the next object only when its id is larger than the one it leaves
+// (and back only to a smaller one): from whichever row a client meets first, the ids rise
+// down the rows as shown, also after inserts and sorting.
+TEST_F(Accessibility, ChildIdsRiseInVisibleOrder) {
+    Build(L"A:0 { a1:0 a2:0 } B:0 C:0 D:0");
+    Control()->SetSelected(N(L"C"));
+    auto walk = [this](LONG from, LONG dir) {
+        std::vector<LONG> out{from};
+        for (LONG at = Navigate(from, dir); at > 0; at = Navigate(at, dir)) out.push_back(at);
+        if (dir == NAVDIR_PREVIOUS) std::reverse(out.begin(), out.end());
+        return out;
+    };
+    auto check = [&](const char* step, std::size_t rows) {
+        SCOPED_TRACE(step);
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(Acc()->get_accFocus(&v), S_OK);
+        const LONG focused = ChildOf(v);
+        const std::vector<LONG> up = walk(focused, NAVDIR_PREVIOUS);
+        EXPECT_TRUE(Rising(up)) << "up from the focused row";
+        EXPECT_TRUE(Rising(walk(focused, NAVDIR_NEXT))) << "down from the focused row";
+        const std::vector<LONG> down = walk(up.front(), NAVDIR_NEXT);
+        EXPECT_EQ(down.size(), rows);
+        EXPECT_TRUE(Rising(down)) << "down from the first row";
+        EXPECT_TRUE(Rising(Children()));
+    };
+    check("the focused row met first", 6);
+    Control()->Items()->AddChildFirst(N(L"A"), L"a0");
+    Control()->Items()->Insert(N(L"C"), L"BC");
+    check("rows inserted", 8);
+    N(L"A")->CustomSort([](TTreeNode* x, TTreeNode* y, int) { return -x->Text().compare(y->Text()); }, 0, false);
+    Control()->CustomSort([](TTreeNode* x, TTreeNode* y, int) { return -x->Text().compare(y->Text()); }, 0, false);
+    check("sorted backwards", 8);
+    N(L"A")->Collapse(false);
+    check("a parent collapsed", 5);
 }
 
 // Navigation follows the rows as they are shown; hit testing and locations are in screen
@@ -1061,4 +1131,97 @@ TEST_F(EditorAccessibility, EventsOfTheEditorAndTheFocusBackOnTheRow) {
     const std::vector<std::string> moved = Events();
     EXPECT_NE(std::find(moved.begin(), moved.end(), "editor name"), moved.end());
     EXPECT_EQ(NameOf(editor.Get(), CHILDID_SELF), "Anchors");
+}
+
+
+// The ellipsis editor's button: its key is the editor's shortcut (the control's click
+// key, F2 unless the application chose another; none without one).
+TEST_F(EditorAccessibility, TheEllipsisButtonsKeyIsTheShortcut) {
+    auto shortcut = [](IAccessible* a) {
+        BSTR b = nullptr;
+        const HRESULT hr = a->get_accKeyboardShortcut(Child(CHILDID_SELF), &b);
+        return Answer(hr, b);
+    };
+    const struct {
+        host::TShortCut Key;
+        const char* Said;
+    } keys[] = {{VK_F2, "F2"}, {static_cast<host::TShortCut>(host::scCtrl | 'E'), "Ctrl+E"}, {0, "<none>"}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Said);
+        Control()->SetClickKey(VK_F2);
+        Com<IAccessible> editor;
+        ASSERT_TRUE(Open(L"Font", editor));
+        Control()->SetClickKey(k.Key);
+        EXPECT_EQ(shortcut(editor.Get()), k.Said);
+        vtest::PressKey(VK_ESCAPE);
+    }
+    Control()->SetClickKey(VK_F2);
+    Com<IAccessible> editor;
+    ASSERT_TRUE(Open(L"Caption", editor));
+    EXPECT_EQ(shortcut(editor.Get()), "<none>") << "a plain editor has no button";
+    vtest::PressKey(VK_ESCAPE);
+    ASSERT_TRUE(Open(L"Colour", editor));
+    EXPECT_EQ(shortcut(editor.Get()), "Alt+Down");
+}
+
+// Whichever way the editor closes, the last focus event is the row's, after the platform's
+// own of the control (child 0), and none is told for a row the selection left meanwhile.
+TEST_F(EditorAccessibility, TheRowsFocusIsTheLastAsTheEditorCloses) {
+    Id("Caption");
+    auto focusEvents = [this] {
+        std::vector<std::string> out;
+        for (const std::string& e : Events())
+            if (e.rfind("focus", 0) == 0) out.push_back(e);
+        return out;
+    };
+    Com<IAccessible> editor;
+    struct Case {
+        const wchar_t* Row;
+        std::function<void()> Close;
+        std::vector<std::string> Focus;
+    } cases[] = {
+        {L"Caption", [] { vtest::PressKey(VK_ESCAPE); }, {"focus", "focus Caption"}},
+        {L"Caption", [] { vtest::PressKey(VK_RETURN); }, {"focus", "focus Caption"}},
+        {L"Caption", [] { vtest::PressKey(VK_DOWN); }, {"focus", "focus Secret"}},
+        {L"Font",
+         [this] {
+             vtest::KeyState alt({VK_MENU});
+             ::PostMessageW(Control()->InplaceEditor()->Handle(), WM_SYSKEYDOWN, VK_DOWN,
+                            vtest::KeyLParam(VK_DOWN, false, true));
+             vtest::PumpMessages();
+         },
+         {"focus", "focus Colour"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(host::ToUtf8(c.Row));
+        ASSERT_TRUE(Open(c.Row, editor));
+        Events();
+        c.Close();
+        EXPECT_TRUE(SameEvents(focusEvents(), c.Focus));
+    }
+}
+
+// With the editor following the selection, each new row's name is told on the editor's
+// window as it is then: never on a window made for another kind of value and gone.
+TEST_F(EditorAccessibility, NameChangesOnlyForTheEditorsLiveWindow) {
+    Control()->SetTreeOptions(Control()->TreeOptions() + totAlwaysShowEditor);
+    Id("Caption");
+    Com<IAccessible> editor;
+    ASSERT_TRUE(Open(L"Caption", editor));
+    Events();
+    nameWindows.clear();
+    for (const char* row : {"Secret", "Font", "Colour"}) {
+        SCOPED_TRACE(row);
+        vtest::PressKey(VK_DOWN);
+        Events();
+        ASSERT_FALSE(nameWindows.empty()) << "the new row's name is told";
+        for (HWND h : nameWindows) {
+            EXPECT_TRUE(IsWindow(h)) << "a name change for a window that is gone";
+            EXPECT_EQ(h, Control()->InplaceEditor()->Handle());
+        }
+        nameWindows.clear();
+        Com<IAccessible> now;
+        ASSERT_TRUE(ObjectOf(Control()->InplaceEditor()->Handle(), now));
+        EXPECT_EQ(NameOf(now.Get(), CHILDID_SELF), row);
+    }
 }

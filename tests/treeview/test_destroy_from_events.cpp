@@ -403,7 +403,8 @@ const Case kCases[] = {
          ASSERT_TRUE(acc);
          VARIANT state;
          VariantInit(&state);
-         EXPECT_EQ(acc->get_accState(Child(s.Id(acc.get(), L"B")), &state), RPC_E_DISCONNECTED);
+         // A row without a state: only its value can be read-only.
+         EXPECT_EQ(acc->get_accState(Child(s.Id(acc.get(), L"P")), &state), RPC_E_DISCONNECTED);
          EXPECT_EQ(V_VT(&state), VT_EMPTY);
      }},
     {"OnGetNodeData, a client reading a row's state",

@@ -343,6 +343,9 @@ public:
     // Moves on whenever a node's state index changes or nodes are added, deleted or
     // sorted: what is derived from the states stays valid while the stamp stands still.
     unsigned StateStamp() const { return FStateStamp; }
+    // Moves on whenever nodes are added, deleted or sorted: the depth-first order of the
+    // nodes stays as it was while the stamp stands still.
+    unsigned StructureStamp() const { return FGeneration; }
 
     // Every message of the window and every native call of the nodes runs inside one of
     // these; when the outermost ends, the deletions waiting for it are carried out. It

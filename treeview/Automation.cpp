@@ -1,0 +1,778 @@
+// The control's UI Automation provider (see Automation.h): the root fragment of the tree,
+// the items of its rows with their patterns, the holder that makes and cuts them off, and
+// the events it raises for the control's changes.
+
+#include "treeview/Automation.h"
+
+#include "treeview/AccessibleRows.h"
+
+#include "package/AccessibleObject.h"
+#include "package/UiaPlatform.h"
+
+#include "host/Forms.h"
+
+#include <functional>
+#include <new>
+
+namespace varnel {
+
+namespace {
+
+using namespace rows;
+using accessible::ToBstr;
+
+constexpr HRESULT kGone = uia::kElementNotAvailable;
+
+void SetInt(VARIANT* v, int value) {
+    V_VT(v) = VT_I4;
+    V_I4(v) = value;
+}
+
+void SetBool(VARIANT* v, bool value) {
+    V_VT(v) = VT_BOOL;
+    V_BOOL(v) = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+void SetText(VARIANT* v, const String& text) {
+    V_VT(v) = VT_BSTR;
+    V_BSTR(v) = ToBstr(text);
+}
+
+// A rectangle of the window's client area in screen coordinates.
+UiaRect ScreenRect(HWND window, const RECT& r) {
+    POINT topLeft{r.left, r.top};
+    ::ClientToScreen(window, &topLeft);
+    return UiaRect{static_cast<double>(topLeft.x), static_cast<double>(topLeft.y), static_cast<double>(r.right - r.left),
+                   static_cast<double>(r.bottom - r.top)};
+}
+
+}  // namespace
+
+// ---- what the root and the items share --------------------------------------------------------
+
+// A provider object that reaches the control only through its holder, which cuts it off;
+// from then on every method answers UIA_E_ELEMENTNOTAVAILABLE. Each call runs in the
+// guard: the object keeps itself alive, nodes a handler deletes stay readable, and a
+// failure goes to the application (the client hears E_FAIL).
+template <class... Interfaces>
+class TUiaObject : public TComObject<Interfaces...> {
+public:
+    void Cut() { FOwner = nullptr; }
+
+protected:
+    explicit TUiaObject(TViewAutomation* Owner) : FOwner(Owner) {}
+
+    TViewAutomation* Owner() const { return FOwner; }
+
+    template <typename F>
+    HRESULT Guarded(F&& Body) noexcept {
+        if (!FOwner) return kGone;
+        TVarnelView* view = FOwner->View();
+        const HWND window = view->WindowHandle();
+        if (!window) return kGone;
+        if (::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId()) {
+            // Carried to the control's thread; a window that went meanwhile answers 0.
+            HRESULT hr = kGone;
+            std::function<void()> call = [&] { hr = Guarded(Body); };
+            this->AddRef();
+            const host::ScopeExit release([this] { this->Release(); });
+            if (!::SendMessageW(window, CM_AUTOMATIONCALL, 0, reinterpret_cast<LPARAM>(&call))) return kGone;
+            return hr;
+        }
+        this->AddRef();
+        const host::ScopeExit release([this] { this->Release(); });
+        TTreeNodes::Busy busy(view->Items());
+        try {
+            return Body(*view);
+        } catch (...) {
+            if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
+            return E_FAIL;
+        }
+    }
+    // After a call-out into the application: its handler ended the control or this
+    // object's node or window.
+    bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
+
+private:
+    TViewAutomation* FOwner;
+};
+
+// ---- the root --------------------------------------------------------------------------------
+
+class TUiaRoot final
+    : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, IRawElementProviderFragmentRoot> {
+public:
+    TUiaRoot(TViewAutomation* Owner, HWND Window) : TUiaObject(Owner), FWindow(Window) {}
+    HWND Window() const { return FWindow; }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple)
+            *ppv = static_cast<IRawElementProviderSimple*>(this);
+        else if (riid == IID_IRawElementProviderFragment)
+            *ppv = static_cast<IRawElementProviderFragment*>(this);
+        else if (riid == IID_IRawElementProviderFragmentRoot)
+            *ppv = static_cast<IRawElementProviderFragmentRoot*>(this);
+        else {
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        AddRef();
+        return S_OK;
+    }
+
+    // ---- IRawElementProviderSimple
+    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = ProviderOptions_ServerSideProvider;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID, IUnknown** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Owner() ? S_OK : kGone;
+    }
+    // The name, class and window's place come from the platform's provider of the window.
+    HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        VariantInit(pRetVal);
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            switch (id) {
+            case UIA_ControlTypePropertyId: SetInt(pRetVal, uia::kTreeControlTypeId); break;
+            case UIA_IsKeyboardFocusablePropertyId: SetBool(pRetVal, true); break;
+            case UIA_HasKeyboardFocusPropertyId: SetBool(pRetVal, Owner()->Focused() && !Owner()->Selected()); break;
+            case UIA_HelpTextPropertyId: {
+                String text = view.PropText();
+                if (!view.ValuesText().empty()) text += (text.empty() ? L"" : L", ") + view.ValuesText();
+                if (!text.empty()) SetText(pRetVal, text);
+                break;
+            }
+            default: break;
+            }
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        if (!Owner()) return kGone;
+        const uia::TApi& api = uia::Api();
+        return api.HostProviderFromHwnd ? api.HostProviderFromHwnd(FWindow, pRetVal) : S_OK;
+    }
+
+    // ---- IRawElementProviderFragment
+    HRESULT STDMETHODCALLTYPE Navigate(NavigateDirection direction, IRawElementProviderFragment** pRetVal) override;
+    HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;  // the window's provider gives the root's
+        return Owner() ? S_OK : kGone;
+    }
+    HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = UiaRect{};
+        return Owner() ? S_OK : kGone;  // the window's provider gives the root's
+    }
+    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Owner() ? S_OK : kGone;
+    }
+    HRESULT STDMETHODCALLTYPE SetFocus() override {
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            if (view.CanFocus()) view.SetFocus();
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        if (!Owner()) return kGone;
+        *pRetVal = this;
+        AddRef();
+        return S_OK;
+    }
+
+    // ---- IRawElementProviderFragmentRoot
+    HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** pRetVal) override;
+    HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** pRetVal) override;
+
+private:
+    ~TUiaRoot() override = default;
+    HWND FWindow;
+};
+
+// ---- the items -------------------------------------------------------------------------------
+
+class TUiaItem final
+    : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, uia::IValueProvider,
+                        uia::IToggleProvider, uia::IExpandCollapseProvider, uia::ISelectionItemProvider,
+                        uia::IScrollItemProvider> {
+public:
+    TUiaItem(TViewAutomation* Owner, TTreeNode* Node) : TUiaObject(Owner), FNode(Node) {}
+    IRawElementProviderSimple* Simple() { return static_cast<IRawElementProviderSimple*>(this); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple)
+            *ppv = static_cast<IRawElementProviderSimple*>(this);
+        else if (riid == IID_IRawElementProviderFragment)
+            *ppv = static_cast<IRawElementProviderFragment*>(this);
+        else if (riid == uia::IID_IValueProvider)
+            *ppv = static_cast<uia::IValueProvider*>(this);
+        else if (riid == uia::IID_IToggleProvider)
+            *ppv = static_cast<uia::IToggleProvider*>(this);
+        else if (riid == uia::IID_IExpandCollapseProvider)
+            *ppv = static_cast<uia::IExpandCollapseProvider*>(this);
+        else if (riid == uia::IID_ISelectionItemProvider)
+            *ppv = static_cast<uia::ISelectionItemProvider*>(this);
+        else if (riid == uia::IID_IScrollItemProvider)
+            *ppv = static_cast<uia::IScrollItemProvider*>(this);
+        if (!*ppv) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+
+    // ---- IRawElementProviderSimple
+    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = ProviderOptions_ServerSideProvider;
+        return S_OK;
+    }
+    // The patterns a row has: Value, SelectionItem and ScrollItem always, Toggle with a
+    // check or option state, ExpandCollapse with children.
+    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Guarded([&](TVarnelView&) -> HRESULT {
+            IUnknown* pattern = nullptr;
+            switch (id) {
+            case UIA_ValuePatternId: pattern = static_cast<uia::IValueProvider*>(this); break;
+            case UIA_SelectionItemPatternId: pattern = static_cast<uia::ISelectionItemProvider*>(this); break;
+            case UIA_ScrollItemPatternId: pattern = static_cast<uia::IScrollItemProvider*>(this); break;
+            case UIA_TogglePatternId:
+                if (StateKind(FNode)) pattern = static_cast<uia::IToggleProvider*>(this);
+                break;
+            case UIA_ExpandCollapsePatternId:
+                if (FNode->HasChildren()) pattern = static_cast<uia::IExpandCollapseProvider*>(this);
+                break;
+            default: break;
+            }
+            if (pattern) {
+                pattern->AddRef();
+                *pRetVal = pattern;
+            }
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override;
+    HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Owner() ? S_OK : kGone;
+    }
+
+    // ---- IRawElementProviderFragment
+    HRESULT STDMETHODCALLTYPE Navigate(NavigateDirection direction, IRawElementProviderFragment** pRetVal) override;
+    HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** pRetVal) override;
+    HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = UiaRect{};
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            if (!view.HandleAllocated() || Hidden(FNode)) return S_OK;
+            const host::TRect row = FNode->DisplayRect(false);
+            if (row.Bottom <= row.Top) return S_OK;
+            *pRetVal = ScreenRect(view.Handle(), RECT{row.Left, row.Top, row.Right, row.Bottom});
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Owner() ? S_OK : kGone;
+    }
+    // The focus goes to the control with this row selected (its focused row is the
+    // selected one). The selection's and the focus's events may end the control.
+    HRESULT STDMETHODCALLTYPE SetFocus() override {
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            const host::TComponentWatch watch(&view);
+            view.SetSelected(FNode);
+            if (Lost(watch)) return kGone;
+            if (view.CanFocus()) view.SetFocus();
+            return Lost(watch) ? kGone : S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        if (!Owner()) return kGone;
+        if (TUiaRoot* root = Owner()->Root()) {
+            *pRetVal = root;
+            root->AddRef();
+        }
+        return S_OK;
+    }
+
+    // ---- IValueProvider: the value the row shows; a masked one is never handed out.
+    HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR val) override;
+    HRESULT STDMETHODCALLTYPE get_Value(BSTR* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            String text;
+            const host::TComponentWatch watch(&view);
+            const bool masked = Masked(view, FNode, &text);
+            if (Lost(watch)) return kGone;
+            if (masked) return E_ACCESSDENIED;
+            *pRetVal = ToBstr(text);
+            return *pRetVal ? S_OK : E_OUTOFMEMORY;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_IsReadOnly(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = TRUE;
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            const host::TComponentWatch watch(&view);
+            const bool readOnly = ReadOnly(view, FNode);
+            if (Lost(watch)) return kGone;
+            *pRetVal = readOnly ? TRUE : FALSE;
+            return S_OK;
+        });
+    }
+
+    // ---- IToggleProvider: as a click on the glyph (OnStateChanging may refuse).
+    HRESULT STDMETHODCALLTYPE Toggle() override {
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            if (!StateKind(FNode)) return uia::kInvalidOperation;
+            const host::TComponentWatch watch(&view);
+            view.Toggle(FNode);
+            return Lost(watch) ? kGone : S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_ToggleState(uia::TToggleState* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = uia::ToggleState_Off;
+        return Guarded([&](TVarnelView&) -> HRESULT {
+            *pRetVal = ToggleStateOf(FNode);
+            return S_OK;
+        });
+    }
+
+    // ---- IExpandCollapseProvider (OnExpanding and OnCollapsing may refuse)
+    HRESULT STDMETHODCALLTYPE Expand() override { return ExpandOrCollapse(true); }
+    HRESULT STDMETHODCALLTYPE Collapse() override { return ExpandOrCollapse(false); }
+    HRESULT STDMETHODCALLTYPE get_ExpandCollapseState(uia::TExpandCollapseState* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = uia::ExpandCollapseState_LeafNode;
+        return Guarded([&](TVarnelView&) -> HRESULT {
+            *pRetVal = ExpandStateOf(FNode);
+            return S_OK;
+        });
+    }
+
+    // ---- ISelectionItemProvider: the tree's own selection (OnChanging may refuse).
+    HRESULT STDMETHODCALLTYPE Select() override {
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            const host::TComponentWatch watch(&view);
+            view.SetSelected(FNode);
+            return Lost(watch) ? kGone : S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE AddToSelection() override {
+        return Guarded([&](TVarnelView&) -> HRESULT {
+            if (Owner()->Selected() == FNode) return S_OK;
+            return uia::kInvalidOperation;  // one row at a time
+        });
+    }
+    HRESULT STDMETHODCALLTYPE RemoveFromSelection() override {
+        return Guarded([&](TVarnelView&) -> HRESULT {
+            return Owner()->Selected() == FNode ? uia::kInvalidOperation : S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSelected(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;
+        return Guarded([&](TVarnelView&) -> HRESULT {
+            *pRetVal = Owner()->Selected() == FNode ? TRUE : FALSE;
+            return S_OK;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        if (!Owner()) return kGone;
+        if (TUiaRoot* root = Owner()->Root()) {
+            *pRetVal = root;
+            root->AddRef();
+        }
+        return S_OK;
+    }
+
+    // ---- IScrollItemProvider
+    HRESULT STDMETHODCALLTYPE ScrollIntoView() override {
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            const host::TComponentWatch watch(&view);
+            FNode->MakeVisible();  // expands the parents, whose events may end the control
+            return Lost(watch) ? kGone : S_OK;
+        });
+    }
+
+    static uia::TToggleState ToggleStateOf(const TTreeNode* Node) {
+        switch (Node->StateIndex()) {
+        case NodeState::Checked:
+        case NodeState::OptionSet: return uia::ToggleState_On;
+        case NodeState::Grayed: return uia::ToggleState_Indeterminate;
+        default: return uia::ToggleState_Off;
+        }
+    }
+    static uia::TExpandCollapseState ExpandStateOf(const TTreeNode* Node) {
+        if (!Node->HasChildren()) return uia::ExpandCollapseState_LeafNode;
+        return Node->KnownExpanded() ? uia::ExpandCollapseState_Expanded : uia::ExpandCollapseState_Collapsed;
+    }
+
+private:
+    ~TUiaItem() override = default;
+    HRESULT ExpandOrCollapse(bool expand) {
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            if (!FNode->HasChildren()) return uia::kInvalidOperation;
+            const host::TComponentWatch watch(&view);
+            if (expand) FNode->Expand(false);
+            else FNode->Collapse(false);
+            return Lost(watch) ? kGone : S_OK;
+        });
+    }
+    // The fragment of a node's item, one reference for the caller.
+    HRESULT Hand(TTreeNode* Node, IRawElementProviderFragment** Out) {
+        *Out = nullptr;
+        if (!Node) return S_OK;
+        TUiaItem* item = Owner()->ItemOf(Node);
+        if (!item) return S_OK;
+        item->AddRef();
+        *Out = item;
+        return S_OK;
+    }
+    friend class TUiaRoot;
+
+    TTreeNode* FNode;
+};
+
+// ---- the items' answers -------------------------------------------------------------------------
+
+HRESULT TUiaItem::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    VariantInit(pRetVal);
+    return Guarded([&](TVarnelView& view) -> HRESULT {
+        const host::TComponentWatch watch(&view);
+        switch (id) {
+        case UIA_ControlTypePropertyId: SetInt(pRetVal, uia::kTreeItemControlTypeId); break;
+        case UIA_NamePropertyId: SetText(pRetVal, FNode->Text()); break;
+        case UIA_IsKeyboardFocusablePropertyId: SetBool(pRetVal, true); break;
+        case UIA_HasKeyboardFocusPropertyId: SetBool(pRetVal, Owner()->Focused() && Owner()->Selected() == FNode); break;
+        case UIA_IsEnabledPropertyId: SetBool(pRetVal, view.HandleAllocated() && ::IsWindowEnabled(view.Handle())); break;
+        case UIA_IsOffscreenPropertyId:
+            SetBool(pRetVal, Hidden(FNode) || !view.HandleAllocated() || !InView(view, view.Handle(), FNode));
+            break;
+        // The kind of state: a reader says it with the toggle state.
+        case UIA_HelpTextPropertyId:
+        case UIA_ItemStatusPropertyId:
+            if (const wchar_t* kind = StateKind(FNode)) SetText(pRetVal, kind);
+            break;
+        case UIA_IsPasswordPropertyId: {
+            const bool masked = Masked(view, FNode);
+            if (Lost(watch)) return kGone;
+            SetBool(pRetVal, masked);
+            break;
+        }
+        case UIA_LevelPropertyId: SetInt(pRetVal, FNode->Level() + 1); break;
+        case UIA_PositionInSetPropertyId: SetInt(pRetVal, FNode->Index() + 1); break;
+        case UIA_SizeOfSetPropertyId:
+            SetInt(pRetVal, FNode->Parent() ? FNode->Parent()->Count() : view.Items()->TopCount());
+            break;
+        case UIA_ToggleToggleStatePropertyId:
+            if (StateKind(FNode)) SetInt(pRetVal, ToggleStateOf(FNode));
+            break;
+        case UIA_ExpandCollapseExpandCollapseStatePropertyId: SetInt(pRetVal, ExpandStateOf(FNode)); break;
+        case UIA_ValueValuePropertyId: {
+            String text;
+            const bool masked = Masked(view, FNode, &text);
+            if (Lost(watch)) return kGone;
+            if (!masked) SetText(pRetVal, text);
+            break;
+        }
+        case UIA_ValueIsReadOnlyPropertyId: {
+            const bool readOnly = ReadOnly(view, FNode);
+            if (Lost(watch)) return kGone;
+            SetBool(pRetVal, readOnly);
+            break;
+        }
+        case UIA_SelectionItemIsSelectedPropertyId: SetBool(pRetVal, Owner()->Selected() == FNode); break;
+        default: break;
+        }
+        return S_OK;
+    });
+}
+
+// The rows as shown, all the root's children: next and previous are the rows below and
+// above; a row inside a collapsed parent has no neighbours.
+HRESULT TUiaItem::Navigate(NavigateDirection direction, IRawElementProviderFragment** pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    *pRetVal = nullptr;
+    return Guarded([&](TVarnelView&) -> HRESULT {
+        switch (direction) {
+        case NavigateDirection_Parent:
+            if (TUiaRoot* root = Owner()->Root()) {
+                root->AddRef();
+                *pRetVal = root;
+            }
+            return S_OK;
+        case NavigateDirection_NextSibling: return Hand(Hidden(FNode) ? nullptr : RowBelow(FNode), pRetVal);
+        case NavigateDirection_PreviousSibling: return Hand(Hidden(FNode) ? nullptr : RowAbove(FNode), pRetVal);
+        default: return S_OK;
+        }
+    });
+}
+
+HRESULT TUiaItem::GetRuntimeId(SAFEARRAY** pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    *pRetVal = nullptr;
+    return Guarded([&](TVarnelView&) -> HRESULT {
+        SAFEARRAY* ids = SafeArrayCreateVector(VT_I4, 0, 2);
+        if (!ids) return E_OUTOFMEMORY;
+        LONG at = 0;
+        int value = uia::kAppendRuntimeId;
+        SafeArrayPutElement(ids, &at, &value);
+        at = 1;
+        value = Owner()->RuntimeIdOf(FNode);
+        SafeArrayPutElement(ids, &at, &value);
+        *pRetVal = ids;
+        return S_OK;
+    });
+}
+
+// A value set by a client goes through the control's commit, as one typed in the editor:
+// OnValidateNodeData sees it once (not at all when it is the value already there).
+HRESULT TUiaItem::SetValue(LPCWSTR val) {
+    if (!val) return E_INVALIDARG;
+    return Guarded([&](TVarnelView& view) -> HRESULT {
+        const host::TComponentWatch watch(&view);
+        const bool readOnly = ReadOnly(view, FNode);
+        if (Lost(watch)) return kGone;
+        if (readOnly) return uia::kElementNotEnabled;
+        Owner()->Commit(FNode, val);
+        return Lost(watch) ? kGone : S_OK;
+    });
+}
+
+// ---- the root's answers ----------------------------------------------------------------------------
+
+HRESULT TUiaRoot::Navigate(NavigateDirection direction, IRawElementProviderFragment** pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    *pRetVal = nullptr;
+    return Guarded([&](TVarnelView& view) -> HRESULT {
+        TTreeNode* to = nullptr;
+        switch (direction) {
+        case NavigateDirection_FirstChild: to = view.Items()->GetFirstNode(); break;
+        case NavigateDirection_LastChild: to = LastRow(view.Items()); break;
+        default: return S_OK;  // parent and siblings: the window's provider
+        }
+        TUiaItem* item = to ? Owner()->ItemOf(to) : nullptr;
+        if (item) {
+            item->AddRef();
+            *pRetVal = item;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT TUiaRoot::ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    *pRetVal = nullptr;
+    return Guarded([&](TVarnelView& view) -> HRESULT {
+        POINT pt{static_cast<LONG>(x), static_cast<LONG>(y)};
+        ::ScreenToClient(FWindow, &pt);
+        RECT client{};
+        ::GetClientRect(FWindow, &client);
+        if (!::PtInRect(&client, pt)) return S_OK;
+        TTreeNode* node = view.GetNodeAt(pt.x, pt.y);
+        TUiaItem* item = node ? Owner()->ItemOf(node) : nullptr;
+        if (item) {
+            item->AddRef();
+            *pRetVal = item;
+        }
+        return S_OK;
+    });
+}
+
+HRESULT TUiaRoot::GetFocus(IRawElementProviderFragment** pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    *pRetVal = nullptr;
+    return Guarded([&](TVarnelView&) -> HRESULT {
+        if (!Owner()->Focused() || !Owner()->Selected()) return S_OK;
+        TUiaItem* item = Owner()->ItemOf(Owner()->Selected());
+        if (item) {
+            item->AddRef();
+            *pRetVal = item;
+        }
+        return S_OK;
+    });
+}
+
+// ---- the control's side ----------------------------------------------------------------------
+
+void TVarnelView::CMAutomationCall(host::TMessage& Message) {
+    if (!Message.LParam) return;
+    (*reinterpret_cast<std::function<void()>*>(Message.LParam))();
+    Message.Result = 1;
+}
+
+// ---- the holder ---------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+void CutProvider(T* Object) {
+    Object->Cut();
+    const uia::TApi& api = uia::Api();
+    if (api.DisconnectProvider) api.DisconnectProvider(static_cast<IRawElementProviderSimple*>(Object));
+    CoDisconnectObject(static_cast<IRawElementProviderSimple*>(Object), 0);
+    Object->Release();
+}
+
+}  // namespace
+
+TViewAutomation::~TViewAutomation() {
+    WindowGone();
+    for (auto& [node, item] : FItems) CutProvider(item);
+    FItems.clear();
+}
+
+LRESULT TViewAutomation::Answer(WPARAM wParam, LPARAM lParam) {
+    const uia::TApi& api = uia::Api();
+    if (!api.Usable()) return 0;
+    if (FRoot && FRoot->Window() != FView->WindowHandle()) WindowGone();
+    if (!FRoot) FRoot = new (std::nothrow) TUiaRoot(this, FView->WindowHandle());
+    if (!FRoot) return 0;
+    return api.ReturnRawElementProvider(FView->WindowHandle(), wParam, lParam,
+                                        static_cast<IRawElementProviderSimple*>(FRoot));
+}
+
+void TViewAutomation::WindowGone() {
+    if (!FRoot) return;
+    TUiaRoot* root = FRoot;
+    FRoot = nullptr;
+    CutProvider(root);
+}
+
+TUiaItem* TViewAutomation::ItemOf(TTreeNode* Node) {
+    if (!Node || Node->Deleting()) return nullptr;
+    auto [it, added] = FItems.try_emplace(Node, nullptr);
+    if (added) it->second = new TUiaItem(this, Node);
+    return it->second;
+}
+
+TUiaItem* TViewAutomation::Known(const TTreeNode* Node) const {
+    const auto it = FItems.find(Node);
+    return it == FItems.end() ? nullptr : it->second;
+}
+
+int TViewAutomation::RuntimeIdOf(const TTreeNode* Node) {
+    auto [it, added] = FRuntimeIds.try_emplace(Node, FNextRuntimeId);
+    if (added) FNextRuntimeId = FNextRuntimeId == 0x7FFFFFFF ? 1 : FNextRuntimeId + 1;
+    return it->second;
+}
+
+TTreeNode* TViewAutomation::Selected() const { return FView->FSelectedNode; }
+bool TViewAutomation::Focused() const { return FView->FHasFocus; }
+void TViewAutomation::Commit(TTreeNode* Node, const String& Data) { FView->CommitNodeValue(Node, Data); }
+
+// Nothing is raised without a window, inside an update bracket (its end tells of it), or
+// where nobody listens.
+bool TViewAutomation::Quiet() {
+    if (!FView->WindowHandle()) return true;
+    if (FView->Items()->UpdateCount() > 0) {
+        FMissed = true;
+        return true;
+    }
+    return !uia::Api().Listening();
+}
+
+void TViewAutomation::FocusChanged(TTreeNode* Node) {
+    if (!Node || Quiet()) return;
+    if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kAutomationFocusChangedEventId);
+}
+
+namespace {
+
+void RaiseProperty(IRawElementProviderSimple* Provider, PROPERTYID Id, const VARIANT& Now) {
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseAutomationPropertyChangedEvent) return;
+    VARIANT before;
+    VariantInit(&before);
+    api.RaiseAutomationPropertyChangedEvent(Provider, Id, before, Now);
+}
+
+}  // namespace
+
+void TViewAutomation::StateChanged(TTreeNode* Node) {
+    TUiaItem* item = Known(Node);
+    if (!item || Quiet()) return;
+    VARIANT now;
+    VariantInit(&now);
+    SetInt(&now, TUiaItem::ToggleStateOf(Node));
+    RaiseProperty(item->Simple(), UIA_ToggleToggleStatePropertyId, now);
+}
+
+void TViewAutomation::ExpansionChanged(TTreeNode* Node) {
+    TUiaItem* item = Known(Node);
+    if (!item || Quiet()) return;
+    VARIANT now;
+    VariantInit(&now);
+    SetInt(&now, TUiaItem::ExpandStateOf(Node));
+    RaiseProperty(item->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId, now);
+    StructureChanged();  // rows came or went
+}
+
+void TViewAutomation::NameChanged(TTreeNode* Node) {
+    TUiaItem* item = Known(Node);
+    if (!item || Quiet()) return;
+    VARIANT now;
+    VariantInit(&now);
+    SetText(&now, Node->Text());
+    RaiseProperty(item->Simple(), UIA_NamePropertyId, now);
+    VariantClear(&now);
+}
+
+// The new value is left for the client to ask: reading it calls the application.
+void TViewAutomation::ValueChanged(TTreeNode* Node) {
+    TUiaItem* item = Known(Node);
+    if (!item || Quiet()) return;
+    VARIANT now;
+    VariantInit(&now);
+    RaiseProperty(item->Simple(), UIA_ValueValuePropertyId, now);
+}
+
+void TViewAutomation::NodeDeleted(TTreeNode* Node) {
+    FRuntimeIds.erase(Node);
+    const auto it = FItems.find(Node);
+    if (it == FItems.end()) return;
+    TUiaItem* item = it->second;
+    FItems.erase(it);
+    CutProvider(item);
+}
+
+void TViewAutomation::StructureChanged() {
+    if (!FRoot || Quiet()) return;
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseStructureChangedEvent) return;
+    api.RaiseStructureChangedEvent(static_cast<IRawElementProviderSimple*>(FRoot), uia::StructureChangeType_ChildrenInvalidated,
+                                   nullptr, 0);
+}
+
+void TViewAutomation::UpdateEnded() {
+    if (!FMissed) return;
+    FMissed = false;
+    StructureChanged();
+    if (FView->FHasFocus) FocusChanged(FView->FSelectedNode);
+}
+
+}  // namespace varnel

@@ -1,0 +1,96 @@
+#pragma once
+// The control's native UI Automation provider, beside its Active Accessibility object: the
+// control is a Tree fragment root whose children are the rows as shown (flat, in visible
+// order, each with its Level, PositionInSet and SizeOfSet), each a TreeItem fragment with
+// the caption as Name and the patterns its row has: Value (read-only where the node is,
+// set through the control's commit protocol), Toggle for a check or option state,
+// ExpandCollapse for a row with children, SelectionItem and ScrollItem. Inside the package
+// only; TViewAccessibility holds one from the first UI Automation client's question on.
+//
+// Objects and ids
+//   The root is made on the first WM_GETOBJECT for UiaRootObjectId and lives no longer
+//   than the window. An item is made when a client first reaches its node and kept (one
+//   element per node) until the node goes; its runtime id comes from a counter that never
+//   repeats, so it survives inserts, deletes, sorting and RecreateWnd. Cut off (its node
+//   or the control gone, or the root's window), an object answers
+//   UIA_E_ELEMENTNOTAVAILABLE without touching the control.
+//
+// Threads
+//   A client may call a provider on any thread (the platform's client does, where the
+//   provider does not ask for COM's threading, which needs marshalling the platform may
+//   not have): a call on another thread is carried to the control's thread
+//   (CM_AUTOMATIONCALL, sent) and runs there.
+//
+// Events
+//   Raised only where a client listens (UiaClientsAreListening) and never inside an update
+//   bracket (its end raises one structure change of the whole tree): focus changes, the
+//   toggle and expand/collapse states, names and values as they change, and a structure
+//   change when rows come and go.
+
+#include "treeview/VarnelView.h"
+
+#include <windows.h>
+
+#include <unordered_map>
+
+struct IRawElementProviderSimple;
+
+namespace varnel {
+
+// Sent by a provider object called on another thread to the control's window: LParam a
+// std::function<void()> to run on the control's thread; the answer is 1 once it ran.
+inline constexpr UINT CM_AUTOMATIONCALL = host::CM_BASE + 0x0A01;
+
+class TUiaRoot;
+class TUiaItem;
+
+class TViewAutomation {
+public:
+    explicit TViewAutomation(TVarnelView* View) : FView(View) {}
+    ~TViewAutomation();
+    TViewAutomation(const TViewAutomation&) = delete;
+    TViewAutomation& operator=(const TViewAutomation&) = delete;
+
+    TVarnelView* View() const { return FView; }
+    // The selected node and the focus as the control last heard of them.
+    TTreeNode* Selected() const;
+    bool Focused() const;
+    // A client's value for a node, through the control's commit.
+    void Commit(TTreeNode* Node, const String& Data);
+
+    // The answer to WM_GETOBJECT for UiaRootObjectId; 0 when no provider can be handed out.
+    LRESULT Answer(WPARAM wParam, LPARAM lParam);
+    // The window goes: the root is cut off (the items stay with their nodes).
+    void WindowGone();
+
+    // The root for the current window; nullptr when there is none.
+    TUiaRoot* Root() const { return FRoot; }
+    // The item of a node, made on first use; borrowed (the holder keeps one reference).
+    TUiaItem* ItemOf(TTreeNode* Node);
+    int RuntimeIdOf(const TTreeNode* Node);
+
+    // The control's changes, told to listening clients.
+    void FocusChanged(TTreeNode* Node);
+    void StateChanged(TTreeNode* Node);
+    void ExpansionChanged(TTreeNode* Node);
+    void NameChanged(TTreeNode* Node);
+    void ValueChanged(TTreeNode* Node);
+    void NodeDeleted(TTreeNode* Node);
+    void StructureChanged();
+    void UpdateEnded();
+
+private:
+    bool Quiet();
+    // The item of a node when one was made (nullptr otherwise): events for nodes no
+    // client reached make nothing.
+    TUiaItem* Known(const TTreeNode* Node) const;
+
+    TVarnelView* FView;
+    TUiaRoot* FRoot = nullptr;  // one reference held
+    std::unordered_map<const TTreeNode*, TUiaItem*> FItems;  // one reference each
+    std::unordered_map<const TTreeNode*, int> FRuntimeIds;
+    int FNextRuntimeId = 1;
+    bool FMissed = false;  // a change fell into an update bracket
+};
+
+}  // namespace varnel
