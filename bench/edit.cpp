@@ -4,12 +4,17 @@
 //
 // The tree: top-level nodes with children each (1,000 x 999 or 40 x 24), collapsed, so the
 // rows on the page are top-level nodes; the edits walk down them, one row per repetition,
-// each committing a new value.
+// each committing a new value. Then the same trees fully expanded (every node with its
+// native item), the edits walking down from the first row again.
 //
 // Prints
+//   info edit.<name> what both sides did
 //   bench edit.roundtrip_1k <us> us
 //   bench edit.roundtrip_1m <us> us
 //   bench edit.roundtrip_1m_vs_1k <ratio> x    at most 1.2: nothing on the path grows with the tree
+//   bench edit.roundtrip_1k_expanded <us> us, bench edit.roundtrip_1m_expanded <us> us
+//   bench edit.roundtrip_<n>_expanded_<key> <ms> ms   each of f2, typing, enter, down
+//   bench edit.roundtrip_1m_expanded_vs_1k <ratio> x
 #include "host/Forms.h"
 #include "treeview/VarnelView.h"
 
@@ -80,8 +85,17 @@ struct Tree {
         Pump();
     }
 
-    // Median microseconds of one round: F2, three characters, Enter, Down.
-    double RoundTripUs() {
+    // Every node expanded (and so given its native item); the edits start at the first row.
+    void ExpandAll() {
+        view->FullExpand();
+        view->SetSelected(view->Items()->GetFirstNode());
+        view->SetFocus();
+        Pump();
+    }
+
+    // Median microseconds of one round: F2, three characters, Enter, Down. With a name,
+    // each step's median is printed as a figure of its own.
+    double RoundTripUs(const char* name = nullptr) {
         std::vector<double> runs, f2, ty, en, dn;
         for (int r = 0; r < kRepetitions; ++r) {
             const double t0 = NowMs();
@@ -97,6 +111,13 @@ struct Tree {
             f2.push_back(t1 - t0); ty.push_back(t2 - t1); en.push_back(t3 - t2); dn.push_back(t4 - t3);
         }
         std::printf("info edit.steps f2 %.2f, typing %.2f, enter %.2f, down %.2f ms\n", Median(f2), Median(ty), Median(en), Median(dn));
+        if (name) {
+            std::printf("bench edit.%s_f2 %.2f ms\n", name, Median(f2));
+            std::printf("bench edit.%s_typing %.2f ms\n", name, Median(ty));
+            std::printf("bench edit.%s_enter %.2f ms\n", name, Median(en));
+            std::printf("bench edit.%s_down %.2f ms\n", name, Median(dn));
+        }
+        std::fflush(stdout);
         return Median(runs);
     }
 };
@@ -108,18 +129,32 @@ int main() {
     form->SetBounds(0, 0, 440, 560);
     form->Show();
     Pump();
+    std::printf("info edit.roundtrip each side: F2 on the selected row, three characters typed, Enter "
+                "committing the value, Down to the next row, %d times, the keys posted to the focused "
+                "window; 1k: 40 parents of 24 children, 1m: 1,000 parents of 999 children; collapsed "
+                "(the rows are parents, 1m: native items for the 1,000 parents only), then expanded by "
+                "FullExpand (every node with its native item, the rows walked from the first)\n",
+                kRepetitions);
     auto* small = new Tree(form, 40, 24);
     const double smallUs = small->RoundTripUs();
+    small->ExpandAll();
+    const double smallExpandedUs = small->RoundTripUs("roundtrip_1k_expanded");
     const int smallCommits = small->commits;
     small->view->SetVisible(false);
     // The large tree stays until the process ends: Wine's control takes minutes to destroy
     // a million items.
     auto* large = new Tree(form, 1000, 999);
     const double largeUs = large->RoundTripUs();
-    std::printf("info edit.commits %d and %d of %d each\n", smallCommits, large->commits, kRepetitions);
     std::printf("bench edit.roundtrip_1k %.0f us\n", smallUs);
     std::printf("bench edit.roundtrip_1m %.0f us\n", largeUs);
     std::printf("bench edit.roundtrip_1m_vs_1k %.2f x\n", largeUs / smallUs);
+    std::fflush(stdout);
+    large->ExpandAll();
+    const double largeExpandedUs = large->RoundTripUs("roundtrip_1m_expanded");
+    std::printf("info edit.commits %d and %d of %d each\n", smallCommits, large->commits, 2 * kRepetitions);
+    std::printf("bench edit.roundtrip_1k_expanded %.0f us\n", smallExpandedUs);
+    std::printf("bench edit.roundtrip_1m_expanded %.0f us\n", largeExpandedUs);
+    std::printf("bench edit.roundtrip_1m_expanded_vs_1k %.2f x\n", largeExpandedUs / smallExpandedUs);
     std::fflush(stdout);
     ExitProcess(0);
 }
