@@ -269,24 +269,27 @@ private:
     // Has a native item, or gets one when it is needed (the tree has a window).
     bool HasOrAwaitsItem() const;
 
-    TTreeNodes* FOwner;
-    String FText;
-    void* FData = nullptr;
-    HTREEITEM FItemId = nullptr;
+    // The small fields first: in the 64-bit build they fill what the structure's part
+    // leaves free before the next pointer.
     int FImageIndex = 0;
     int FSelectedIndex = 0;
     int FStateIndex = -1;
     int FWaitSlot = -1;                // its place among the nodes waiting for a native item
     signed char FChildrenForced = -1;  // -1 follows the children, 0 no button, 1 button
-    mutable bool FExpanded = false;    // as last set or reported by the window
-    bool FDeleting = false;            // its subtree's deletion has begun
-    bool FTold = false;                // the control was told (Delete hook)
-    bool FRegistered = true;           // counted, and its handle in the map
-    bool FNativeGone = false;          // the native item went already (with its window or a parent)
-    bool FSortWaiting = false;         // its children are sorted at the end of the update bracket
-    bool FCollapseWaiting = false;     // collapsed by a walk; its native item follows at the walk's end
-    bool FClosed = false;              // has its item, its children have none yet (a huge tree)
-    bool FButtonSet = false;           // the button of its item is set by the nodes (TVIF_CHILDREN)
+    // Flags of a bit each: a node is one of many, so they share a word.
+    mutable bool FExpanded : 1 = false;  // as last set or reported by the window
+    bool FDeleting : 1 = false;          // its subtree's deletion has begun
+    bool FTold : 1 = false;              // the control was told (Delete hook)
+    bool FRegistered : 1 = true;         // counted, and its handle in the map
+    bool FNativeGone : 1 = false;        // the native item went already (with its window or a parent)
+    bool FSortWaiting : 1 = false;       // its children are sorted at the end of the update bracket
+    bool FCollapseWaiting : 1 = false;   // collapsed by a walk; its native item follows at the walk's end
+    bool FClosed : 1 = false;            // has its item, its children have none yet (a huge tree)
+    bool FButtonSet : 1 = false;         // the button of its item is set by the nodes (TVIF_CHILDREN)
+    TTreeNodes* FOwner;
+    String FText;
+    void* FData = nullptr;
+    HTREEITEM FItemId = nullptr;
 };
 
 // ---- TTreeNodes ---------------------------------------------------------------------------------
