@@ -148,8 +148,7 @@ void TVarnelEdit::DropDown() {
     const int index = PreselectIndex(captions, value);
     list->SetItemIndex(index);
     if (check) {
-        check->SetStrValue(value);
-        FChecksAtDropDown = check->GetStrValue();
+        FChecksAtDropDown = check->CheckNames(value, captions);
     } else {
         list->SetItemIndex(index);
     }
@@ -203,7 +202,11 @@ int TVarnelEdit::PreselectIndex(const std::vector<String>& Captions, const Strin
     if (exact != Captions.end()) return static_cast<int>(exact - Captions.begin());
     // Nothing but an empty caption equals the empty text.
     if (Value.empty() || Captions.empty()) return -1;
-    return FDropList->Items()->IndexOf(Value);
+    // Over the captions in memory: the platform list measures both strings for every
+    // comparison, and a check-list value of 10,000 names took 0.5 s against 10,000 captions.
+    for (std::size_t i = 0; i < Captions.size(); ++i)
+        if (host::AnsiSameText(Captions[i], Value)) return static_cast<int>(i);
+    return -1;
 }
 
 namespace {

@@ -162,7 +162,7 @@ private:
     // The host's pick list copied into the list; answers the captions copied.
     std::vector<String> FillDropList();
     // The item that shows the stored value: the caption equal to it, else the first
-    // equal to it ignoring case (the platform list's search); -1 for none.
+    // equal to it ignoring case (as the platform list's search compares); -1 for none.
     int PreselectIndex(const std::vector<String>& Captions, const String& Value);
     // The list made as wide as its widest caption, and at least as wide as the editor.
     void WidenDropList(const std::vector<String>& Captions);
