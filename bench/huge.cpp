@@ -12,18 +12,18 @@
 //                          then the first page painted
 //   clear_200k             the same tree cleared, and a control holding it destroyed
 //   full_expand_100k       FullExpand and FullCollapse of 1,000 parents of 99 children
-//                          (100,000 nodes: every node has its native item), each followed
-//                          by a repaint (the native ones: every parent expanded, then
-//                          collapsed, with the redrawing off; the lazy one inserts each
-//                          parent's children as it expands)
-//   full_expand_150k       the same with 149 children (150,000 nodes: above the size from
-//                          which collapsed parents' children wait for their native items)
+//                          (100,000 nodes; the children get their native items as their
+//                          parents expand), each followed by a repaint (the native ones:
+//                          every parent expanded, then collapsed, with the redrawing off;
+//                          the lazy one inserts each parent's children as it expands)
+//   full_expand_150k       the same with 149 children (150,000 nodes: the size once
+//                          decided which nodes got their native items late; no size does now)
 //   memory_1m              private bytes per node at 1,000,000 nodes (1,000 parents of
 //                          999 children) with captions of 12 characters, each side in a
 //                          process of its own; the lazy native side counts the captions
 //                          the application keeps for the children it inserts later
-//   memory_100k_items      the same at 100,000 nodes (1,000 parents of 99 children), where
-//                          every node holds its native item
+//   memory_100k_items      the same at 100,000 nodes (1,000 parents of 99 children), every
+//                          node asked for its native item
 //   million                (only when asked for) the tree view's times at 1,000,000 nodes:
 //                          filling, paging, expanding one parent, FullExpand, FullCollapse,
 //                          clearing
@@ -326,6 +326,8 @@ int MemoryChild(Side side, int n) {
         RedrawOn(lazy->Tree(), RDW_UPDATENOW);
     } else {
         NodesFill(tree, kParents, children, texts);
+        if (n <= 100000)
+            for (TTreeNode* node = tree->Items()->GetFirstNode(); node; node = node->GetNext()) node->ItemId();
         Paint(tree->Handle());
         if (n <= 100000 && SendMessageW(tree->Handle(), TVM_GETCOUNT, 0, 0) != n) return -1;
     }
@@ -471,11 +473,11 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "full_expand_%dk", (children + 1));
         if (!want("expand") && !want(name)) continue;
         std::printf("info tree.%s 1,000 parents of %d children, each parent expanded, the rows painted, "
-                    "each collapsed, painted: nodes: FullExpand, FullCollapse (%s); native: every item "
-                    "inserted before, TVM_EXPAND on each parent with the redrawing off; lazy native: the "
-                    "parents inserted before, each parent's children inserted as it expands\n",
-                    name, children,
-                    children == 99 ? "every node had its native item before" : "the children get their native items as their parents expand");
+                    "each collapsed, painted: nodes: FullExpand, FullCollapse (the children get their "
+                    "native items as their parents expand); native: every item inserted before, TVM_EXPAND "
+                    "on each parent with the redrawing off; lazy native: the parents inserted before, each "
+                    "parent's children inserted as it expands\n",
+                    name, children);
         const double native = ExpandNative(form, texts, children);
         const double nodes = three([&] { return ExpandNodes(form, texts, children); });
         Ratio(name, native, nodes, "ms");
@@ -490,7 +492,7 @@ int main(int argc, char** argv) {
         Ratio("memory_1m", native, nodes, "B/node");
         LazyRatio("memory_1m", RunMemoryChild("lazy", 1000000), nodes, "B/node");
         std::printf("info tree.memory_100k_items private bytes per node, 1,000 parents of 99 children: "
-                    "nodes: 100,000 nodes, each with its native item; native: 100,000 items\n");
+                    "nodes: 100,000 nodes, each asked for its native item; native: 100,000 items\n");
         Ratio("memory_100k_items", RunMemoryChild("native", 100000), RunMemoryChild("nodes", 100000), "B/node");
     }
     delete form;

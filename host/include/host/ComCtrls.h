@@ -17,11 +17,11 @@
 //   row, are inserted into each new window (breadth first, so the native control's
 //   handle checks stay short).
 //
-//   Native items are made late where the native control is quadratic: nodes added
-//   inside an update bracket get theirs when it closes or a native answer is needed, in
-//   the breadth-first order; in a tree of more than kOpenedOnly nodes the children of a
-//   collapsed parent get theirs when it is first expanded or one of them is asked for
-//   (also in a new window).
+//   Native items are made late where the native control is quadratic: a node has its
+//   item once every one of its ancestors has been expanded (the children of a collapsed
+//   parent get theirs when it is first expanded or one of them is asked for, also in a
+//   new window), whatever the tree's size; nodes added inside an update bracket get
+//   theirs when it closes or a native answer is needed, in the breadth-first order.
 //   ItemId, DisplayRect, the visible order, selection and expansion answer as if every
 //   node had its item.
 //
@@ -284,7 +284,7 @@ private:
     bool FNativeGone : 1 = false;        // the native item went already (with its window or a parent)
     bool FSortWaiting : 1 = false;       // its children are sorted at the end of the update bracket
     bool FCollapseWaiting : 1 = false;   // collapsed by a walk; its native item follows at the walk's end
-    bool FClosed : 1 = false;            // has its item, its children have none yet (a huge tree)
+    bool FClosed : 1 = false;            // has its item, its children have none yet
     bool FButtonSet : 1 = false;         // the button of its item is set by the nodes (TVIF_CHILDREN)
     TTreeNodes* FOwner;
     String FText;
@@ -394,10 +394,9 @@ private:
     TTreeNode* NewNode();
     void FreeNode(TTreeNode* node) noexcept;
     void InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed = false);
-    // In a tree of more than kOpenedOnly nodes a collapsed parent's children get their
-    // native items only when it is first expanded or one of them is asked for: the native
-    // control's cost of deleting (and of the memory) grows with its items.
-    static constexpr int kOpenedOnly = 100000;
+    // A collapsed parent's children get their native items only when it is first
+    // expanded or one of them is asked for: the native control's cost of deleting (and of
+    // the memory) grows with its items, and rows never shown need none.
     void MakeItems(std::vector<TTreeNode*> level);
     void MakeSiblingItems(TTreeNode* const* nodes, std::size_t count, std::vector<TTreeNode*>& next);
     void Open(TTreeNode* node);
