@@ -85,8 +85,8 @@ String TVarnelEdit::ListValue() {
     return Text();
 }
 
-bool TVarnelEdit::ListHasChoice() {
-    if (auto* check = dynamic_cast<TPopupCheckListbox*>(FDropList)) return check->GetStrValue() != FChecksAtDropDown;
+bool TVarnelEdit::ListHasChoice(const String& Value) {
+    if (dynamic_cast<TPopupCheckListbox*>(FDropList)) return Value != FChecksAtDropDown;
     return FDropList && FDropList->ItemIndex() >= 0;
 }
 
@@ -112,13 +112,15 @@ void TVarnelEdit::CloseUp(bool Accept) {
     if (HasList() && !wasDown) return;
     // A list in which nothing is chosen (no item selected, no check changed) gives nothing:
     // Enter there keeps the text as it was, and no value is lost to an empty choice.
-    if (Accept && HasList() && !ListHasChoice()) Accept = false;
+    // Read once (hiding the list changes nothing of it): a check list's value text is read
+    // from every item, a round trip to the window each.
+    const String value = Accept ? ListValue() : String();
+    if (Accept && HasList() && !ListHasChoice(value)) Accept = false;
     if (!Accept) {
         if (wasDown && Text() != FTextAtDropDown) SetText(FTextAtDropDown);
         return;
     }
     if (ReadOnly()) return;
-    const String value = ListValue();  // hiding the list changes nothing of it
     FCancelUpdate = true;
     host::TComponentWatch watch(this);
     ValidateData(value, FCancelUpdate);

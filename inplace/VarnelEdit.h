@@ -144,8 +144,8 @@ private:
     // The value the list holds now (the editor's text for the styles without a list).
     String ListValue();
     // Whether the open list holds a choice: an item selected in a pick list, a check
-    // changed in a check list since it dropped down.
-    bool ListHasChoice();
+    // changed in a check list since it dropped down (Value: its ListValue now).
+    bool ListHasChoice(const String& Value);
     // Removes the character message that a key just handled left in the queue: the next
     // one, or (Expected not 0) only when it is that character.
     void RemovePendingChar(Char Expected);
