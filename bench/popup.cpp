@@ -10,12 +10,21 @@
 //   both; the figures are the medians. The lists are closed and thrown away outside the
 //   timing.
 //
+//   The check list's value of 10,000 names: a cell whose stored value names every caption
+//   is dropped down (the value read: every item checked), one check is taken off, and Enter's
+//   commit writes the value of the other 9,999 names back (the list's value text, the
+//   editor's text and the host's validation).
+//
 // Prints
+//   info popup.<name> what both sides did
 //   bench popup.listbox_10k <ms> ms
 //   bench popup.dropdown_10k <ms> ms             the pick list
 //   bench popup.dropdown_10k_vs_listbox <ratio> x (at most 1.5)
 //   bench popup.checklist_10k <ms> ms            the check list
 //   bench popup.checklist_10k_vs_listbox <ratio> x
+//   bench popup.checklist_value_10k_read <ms> ms     the drop-down with every name checked
+//   bench popup.checklist_value_10k_written <ms> ms  the commit of 9,999 names
+#include "inplace/PopupLists.h"
 #include "inplace/VarnelEdit.h"
 
 #include "BenchUtil.h"
@@ -61,12 +70,13 @@ double BareListBox(const std::vector<std::wstring>& captions) {
 }
 
 // An editor over a cell of the form whose host answers with the captions.
-TVarnelEdit* MakeEditor(host::TForm& form, TEditStyle style, const std::vector<std::wstring>& captions) {
+TVarnelEdit* MakeEditor(host::TForm& form, TEditStyle style, const std::vector<std::wstring>& captions,
+                        const std::wstring& value = L"Caption number 5000") {
     auto* editor = new TVarnelEdit(&form);
     editor->SetParentControl(&form);
     editor->SetParent(&form);
     editor->OnGetEditstyle = [style](TCustomInplaceEdit*, TEditStyle& s) { s = style; };
-    editor->OnGetEditData = [](TCustomInplaceEdit*, String& data, bool&) { data = L"Caption number 5000"; };
+    editor->OnGetEditData = [value](TCustomInplaceEdit*, String& data, bool&) { data = value; };
     editor->OnGetPickList = [&captions](TCustomInplaceEdit*, host::TStrings*& list) {
         list->BeginUpdate();
         for (const std::wstring& c : captions) list->Add(c);
@@ -92,6 +102,43 @@ double DropDown(TVarnelEdit* editor) {
     return t;
 }
 
+// The comma text naming every caption (each quoted, as they hold blanks).
+std::wstring EveryName(const std::vector<std::wstring>& captions) {
+    std::wstring text;
+    for (const std::wstring& c : captions) {
+        if (!text.empty()) text += L',';
+        text += L'"' + c + L'"';
+    }
+    return text;
+}
+
+struct ValueTimes {
+    double Read;
+    double Written;
+};
+
+ValueTimes CheckListValue(TVarnelEdit* editor, std::size_t& committed) {
+    editor->UpdateContents();
+    editor->Move(host::Bounds(10, 10, 200, 20));
+    ::SetFocus(editor->Handle());
+    Pump();
+    const double t0 = NowMs();
+    editor->DropDown();
+    if (editor->ActiveList()) ::UpdateWindow(editor->ActiveList()->Handle());
+    const double t1 = NowMs();
+    auto* list = dynamic_cast<TPopupCheckListbox*>(editor->DropList());
+    if (!editor->ListVisible() || !list || !list->GetChecked(0) || !list->GetChecked(kCaptions - 1))
+        std::fprintf(stderr, "popup: wrong check-list value\n");
+    if (list) list->SetChecked(0, false);
+    committed = 0;
+    const double t2 = NowMs();
+    editor->CloseUp(true);
+    const double t3 = NowMs();
+    committed = editor->Text().size();
+    Pump();
+    return {t1 - t0, t3 - t2};
+}
+
 }  // namespace
 
 int main() {
@@ -109,6 +156,10 @@ int main() {
         pickRuns.push_back(DropDown(pick));
         checkRuns.push_back(DropDown(check));
     }
+    std::printf("info popup.dropdown_10k listbox: a LISTBOX pop-up made, 10,000 captions added with its "
+                "redrawing off, shown and painted; dropdown and checklist: the editor's list made, the "
+                "host's 10,000 captions copied in, measured, the stored value preselected (checked), "
+                "shown and painted\n");
     const double bare = Median(bareRuns);
     const double pickMs = Median(pickRuns);
     const double checkMs = Median(checkRuns);
@@ -117,5 +168,20 @@ int main() {
     std::printf("bench popup.dropdown_10k_vs_listbox %.2f x\n", pickMs / bare);
     std::printf("bench popup.checklist_10k %.2f ms\n", checkMs);
     std::printf("bench popup.checklist_10k_vs_listbox %.2f x\n", checkMs / bare);
+    std::fflush(stdout);
+
+    TVarnelEdit* valued = MakeEditor(form, etsCheckList, captions, EveryName(captions));
+    std::vector<double> readRuns, writtenRuns;
+    std::size_t committed = 0;
+    for (int r = 0; r < kRepetitions; ++r) {
+        const ValueTimes t = CheckListValue(valued, committed);
+        readRuns.push_back(t.Read);
+        writtenRuns.push_back(t.Written);
+    }
+    std::printf("info popup.checklist_value_10k read: the drop-down of a cell whose value names all 10,000 "
+                "captions (every item checked); written: one check taken off, the commit writing the "
+                "value of 9,999 names (%zu characters) into the editor\n", committed);
+    std::printf("bench popup.checklist_value_10k_read %.2f ms\n", Median(readRuns));
+    std::printf("bench popup.checklist_value_10k_written %.2f ms\n", Median(writtenRuns));
     return 0;
 }

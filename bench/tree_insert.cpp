@@ -5,6 +5,9 @@
 //
 // The tree has 1,000 top-level nodes with 99 children each; the top level goes in first,
 // then the children, parent by parent. Both sides get the same texts, made before timing.
+// The tree view's side then asks every node for its native item inside the bracket, so
+// both sides end with 100,000 native items (the children of collapsed parents would get
+// theirs only when their parents first expand).
 //
 // Prints
 //   bench tree.insert_native_100k <ms> ms
@@ -110,9 +113,11 @@ double NodesRun(TForm* form, const Texts& t, double* walkMs) {
     for (int p = 0; p < kTop; ++p)
         for (int c = 0; c < kChildren; ++c)
             items->AddChild(tops[static_cast<std::size_t>(p)], t.child[static_cast<std::size_t>(p * kChildren + c)]);
+    for (TTreeNode* n = items->GetFirstNode(); n; n = n->GetNext()) n->ItemId();
     items->EndUpdate();
     const double t1 = NowMs();
-    if (items->Count() != kTotal) std::printf("error: %d nodes instead of %d\n", items->Count(), kTotal);
+    if (items->Count() != kTotal || SendMessageW(tree->Handle(), TVM_GETCOUNT, 0, 0) != kTotal)
+        std::printf("error: %d nodes instead of %d\n", items->Count(), kTotal);
 
     if (walkMs) {
         const double w0 = NowMs();
@@ -211,6 +216,9 @@ int main() {
     }
     const double n = Median(native);
     const double o = Median(nodes);
+    std::printf("info tree.insert 1,000 top-level nodes, then 99 children of each, parent by parent: native: "
+                "100,000 items inserted with the redrawing off; nodes: added inside an update bracket, "
+                "every node then asked for its native item inside the bracket (100,000 items)\n");
     std::printf("bench tree.insert_native_100k %.1f ms\n", n);
     std::printf("bench tree.insert_nodes_100k %.1f ms\n", o);
     std::printf("bench tree.insert_vs_native %.2f x\n", o / n);

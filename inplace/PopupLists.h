@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace varnel {
 
@@ -62,6 +63,11 @@ public:
     void SetStrValue(const String& Value);
     // The value text of the checked items.
     String GetStrValue();
+    // SetStrValue for a list just filled with Captions, in their order and none of its
+    // items with a state yet: the captions come from Captions rather than from the
+    // window. Returns the value text GetStrValue then gives. Any other list is read as
+    // SetStrValue reads it.
+    String CheckNames(const String& Value, const std::vector<String>& Captions);
 
     const String& SearchText() const { return FSearchText; }
     TTickSource TickSource;

@@ -85,8 +85,8 @@ String TVarnelEdit::ListValue() {
     return Text();
 }
 
-bool TVarnelEdit::ListHasChoice() {
-    if (auto* check = dynamic_cast<TPopupCheckListbox*>(FDropList)) return check->GetStrValue() != FChecksAtDropDown;
+bool TVarnelEdit::ListHasChoice(const String& Value) {
+    if (dynamic_cast<TPopupCheckListbox*>(FDropList)) return Value != FChecksAtDropDown;
     return FDropList && FDropList->ItemIndex() >= 0;
 }
 
@@ -112,13 +112,15 @@ void TVarnelEdit::CloseUp(bool Accept) {
     if (HasList() && !wasDown) return;
     // A list in which nothing is chosen (no item selected, no check changed) gives nothing:
     // Enter there keeps the text as it was, and no value is lost to an empty choice.
-    if (Accept && HasList() && !ListHasChoice()) Accept = false;
+    // Read once (hiding the list changes nothing of it): a check list's value text is read
+    // from every item, a round trip to the window each.
+    const String value = Accept ? ListValue() : String();
+    if (Accept && HasList() && !ListHasChoice(value)) Accept = false;
     if (!Accept) {
         if (wasDown && Text() != FTextAtDropDown) SetText(FTextAtDropDown);
         return;
     }
     if (ReadOnly()) return;
-    const String value = ListValue();  // hiding the list changes nothing of it
     FCancelUpdate = true;
     host::TComponentWatch watch(this);
     ValidateData(value, FCancelUpdate);
@@ -148,8 +150,7 @@ void TVarnelEdit::DropDown() {
     const int index = PreselectIndex(captions, value);
     list->SetItemIndex(index);
     if (check) {
-        check->SetStrValue(value);
-        FChecksAtDropDown = check->GetStrValue();
+        FChecksAtDropDown = check->CheckNames(value, captions);
     } else {
         list->SetItemIndex(index);
     }
@@ -203,7 +204,11 @@ int TVarnelEdit::PreselectIndex(const std::vector<String>& Captions, const Strin
     if (exact != Captions.end()) return static_cast<int>(exact - Captions.begin());
     // Nothing but an empty caption equals the empty text.
     if (Value.empty() || Captions.empty()) return -1;
-    return FDropList->Items()->IndexOf(Value);
+    // Over the captions in memory: the platform list measures both strings for every
+    // comparison, and a check-list value of 10,000 names took 0.5 s against 10,000 captions.
+    for (std::size_t i = 0; i < Captions.size(); ++i)
+        if (host::AnsiSameText(Captions[i], Value)) return static_cast<int>(i);
+    return -1;
 }
 
 namespace {

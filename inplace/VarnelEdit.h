@@ -144,8 +144,8 @@ private:
     // The value the list holds now (the editor's text for the styles without a list).
     String ListValue();
     // Whether the open list holds a choice: an item selected in a pick list, a check
-    // changed in a check list since it dropped down.
-    bool ListHasChoice();
+    // changed in a check list since it dropped down (Value: its ListValue now).
+    bool ListHasChoice(const String& Value);
     // Removes the character message that a key just handled left in the queue: the next
     // one, or (Expected not 0) only when it is that character.
     void RemovePendingChar(Char Expected);
@@ -162,7 +162,7 @@ private:
     // The host's pick list copied into the list; answers the captions copied.
     std::vector<String> FillDropList();
     // The item that shows the stored value: the caption equal to it, else the first
-    // equal to it ignoring case (the platform list's search); -1 for none.
+    // equal to it ignoring case (as the platform list's search compares); -1 for none.
     int PreselectIndex(const std::vector<String>& Captions, const String& Value);
     // The list made as wide as its widest caption, and at least as wide as the editor.
     void WidenDropList(const std::vector<String>& Captions);

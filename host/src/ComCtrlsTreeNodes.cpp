@@ -257,10 +257,9 @@ void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed)
 
 // Every node into a new window, level by level: each parent's children in order (TVI_LAST),
 // and the parents early among the window's items, which keeps the native control's handle
-// checks short. In a huge tree the children of collapsed parents wait for their items.
+// checks short. The children of collapsed parents wait for their items.
 void TTreeNodes::InsertAllItems() {
     ForgetAllItems();
-    if (FCount <= kOpenedOnly) FHandles.Reserve(static_cast<std::size_t>(FCount));
     std::vector<TTreeNode*> level;
     level.reserve(static_cast<std::size_t>(FRoot.CoreCount()));
     for (int i = 0; i < FRoot.CoreCount(); ++i) level.push_back(TTreeNode::Node(FRoot.CoreChild(i)));
@@ -305,7 +304,6 @@ void TTreeNodes::MakeWaitingItems() {
     if (FMakingItems) return;
     std::vector<TTreeNode*> waiting;
     waiting.swap(FItemsWaiting);
-    const auto total = static_cast<std::size_t>(FItemsWaitingLive);
     ForgetWaiting();
     for (TTreeNode* n : waiting)
         if (n) n->FWaitSlot = -1;
@@ -326,7 +324,6 @@ void TTreeNodes::MakeWaitingItems() {
         bool& Flag;
         ~Done() { Flag = false; }
     } done{FMakingItems};
-    if (FCount <= kOpenedOnly) FHandles.Reserve(FHandles.Size() + total);
     MakeItems(std::move(level));
 }
 
@@ -355,14 +352,13 @@ void TTreeNodes::MakeItems(std::vector<TTreeNode*> level) {
 // its oldest item. It also goes over all the rows shown at every insert in front of a
 // first child that is the top row: there the run's first node goes first and the others
 // after it. Placing n nodes costs O(n) however they lie. The children of the new items
-// follow in next; in a huge tree a collapsed parent keeps a button instead.
+// follow in next; a collapsed parent keeps a button instead.
 void TTreeNodes::MakeSiblingItems(TTreeNode* const* nodes, std::size_t count, std::vector<TTreeNode*>& next) {
-    const bool huge = FCount > kOpenedOnly;
     TreeNodeCore* parent = nodes[0]->CoreParent();
     const int siblings = parent->CoreCount();
     auto native = [parent](int i) { return TTreeNode::Node(parent->CoreChild(i))->FItemId != nullptr; };
-    auto make = [this, huge](TTreeNode* n, HTREEITEM after) {
-        InsertItem(n, after, huge && n->CoreHasChildren() && !n->FExpanded);
+    auto make = [this](TTreeNode* n, HTREEITEM after) {
+        InsertItem(n, after, n->CoreHasChildren() && !n->FExpanded);
     };
     for (std::size_t begin = 0; begin < count;) {
         // The run grows while no sibling between its last node and the next one has an

@@ -82,6 +82,7 @@ protected:
     // must agree, and every node must know its index, level and handle.
     String Shape(int line) const {
         SCOPED_TRACE(testing::Message() << "shape checked from line " << line);
+        if (Tree->WindowHandle()) vtest::MakeEveryItem(Items());
         String ours;
         CheckLevel(nullptr, TVI_ROOT, 0, ours);
         return ours;

@@ -40,6 +40,7 @@ struct DeepChain {
         Tree->Items()->BeginUpdate();
         for (int i = 0; i < kDepth; ++i) Deepest = Tree->Items()->AddChild(Deepest, L"level");
         Tree->Items()->EndUpdate();
+        Deepest->ItemId();  // every node of the chain gets its native item
         vtest::PumpMessages();
         const TWndMethod previous = Form->WindowProc;
         TForm* form = Form;
@@ -130,8 +131,8 @@ const Case kCases[] = {
      [](DeepChain& c) {
          c.Tree->RecreateWnd();
          EXPECT_EQ(c.Tree->Items()->Count(), kDepth);
-         EXPECT_EQ(c.NativeCount(), kDepth);
          ASSERT_NE(c.Deepest->ItemId(), nullptr);
+         EXPECT_EQ(c.NativeCount(), kDepth);
          EXPECT_EQ(c.Tree->Items()->GetNode(c.Deepest->ItemId()), c.Deepest);
          EXPECT_EQ(c.Deepest->Level(), kDepth - 1);
      }},

@@ -166,6 +166,7 @@ TEST(TreeViewExpanding, NoEventReceivesANodeThatWentAway) {
         EXPECT_EQ(r.Log, c.log);
         EXPECT_EQ(t.Names(), c.left);
         EXPECT_EQ(t.View->Items()->Count(), static_cast<int>(c.left.size()));
+        vtest::MakeEveryItem(t.View->Items());
         EXPECT_EQ(::SendMessageW(t.View->Handle(), TVM_GETCOUNT, 0, 0), static_cast<LRESULT>(c.left.size()));
     }
 }

@@ -445,6 +445,39 @@ TEST_F(CheckPopupTest, TheValueTextOfTheCheckedCaptionsReadsBackToTheSameChecks)
     }
 }
 
+// The drop-down's way of reading a value into a list it has just filled: from the captions
+// it holds, with the checks SetStrValue makes and the value text GetStrValue then gives. A
+// list whose items have states already, or that sorts them, is read the window's way.
+TEST_F(CheckPopupTest, AListJustFilledReadsItsValueFromTheCaptionsAsTheWindowWould) {
+    const std::vector<String> captions = {L"Red", L"Dark Blue", L"Green", L"Dark", L"Blue", L"Red", L"red"};
+    const wchar_t* texts[] = {L"",         L"Red, Dark Blue",     L"\"Dark Blue\"", L"RED,green",
+                              L"Red,Red",  L"Blue,red,Red",       L"Purple,Orange",  L",,Dark,",
+                              L"Green",    L"\"Dark\"\"\",Blue"};
+    enum class Before { Fresh, OneChecked, Sorted };
+    for (Before before : {Before::Fresh, Before::OneChecked, Before::Sorted}) {
+        auto make = [&] {
+            auto* list = new TPopupCheckListbox(Edit());
+            list->SetParent(Edit());
+            if (before == Before::Sorted) list->SetSorted(true);
+            for (const String& c : captions) list->Items()->Add(c);
+            if (before == Before::OneChecked) list->SetChecked(2, true);
+            return list;
+        };
+        for (const wchar_t* text : texts) {
+            TPopupCheckListbox* expected = make();
+            expected->SetStrValue(text);
+            TPopupCheckListbox* list = make();
+            const String value = list->CheckNames(text, captions);
+            EXPECT_EQ(Checked(list), Checked(expected)) << static_cast<int>(before) << " " << vtest::Utf8(text);
+            EXPECT_EQ(vtest::Utf8(value), vtest::Utf8(expected->GetStrValue()))
+                << static_cast<int>(before) << " " << vtest::Utf8(text);
+            EXPECT_EQ(list->GetState(2), expected->GetState(2)) << static_cast<int>(before) << " " << vtest::Utf8(text);
+            delete list;
+            delete expected;
+        }
+    }
+}
+
 TEST_F(CheckPopupTest, ReadingChecksTheFirstItemOfEachNameAndNothingElse) {
     struct Case {
         const char* What;

@@ -81,6 +81,12 @@ void SendMouse(host::TWinControl* control, UINT msg, int x, int y, WPARAM keys) 
 
 }  // namespace
 
+// ---- tree views ---------------------------------------------------------------------------
+
+void MakeEveryItem(host::TTreeNodes* nodes) {
+    for (host::TTreeNode* n = nodes->GetFirstNode(); n; n = n->GetNext()) n->ItemId();
+}
+
 // ---- pump ---------------------------------------------------------------------------------
 
 void PumpMessages() {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/ComCtrls.h"
 #include "host/Controls.h"
 #include "host/Forms.h"
 
@@ -29,6 +30,12 @@ struct Where {
     int Line = 0;
 };
 #define VT_HERE (::vtest::Where{__FILE__, __LINE__})
+
+// ---- tree views ------------------------------------------------------------------------
+
+// Asks for the native item of every node, so that a test can hold the native control up to
+// the nodes: the children of a parent never expanded get their items only when asked for.
+void MakeEveryItem(host::TTreeNodes* nodes);
 
 // ---- message pump --------------------------------------------------------------------
 

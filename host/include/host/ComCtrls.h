@@ -17,11 +17,11 @@
 //   row, are inserted into each new window (breadth first, so the native control's
 //   handle checks stay short).
 //
-//   Native items are made late where the native control is quadratic: nodes added
-//   inside an update bracket get theirs when it closes or a native answer is needed, in
-//   the breadth-first order; in a tree of more than kOpenedOnly nodes the children of a
-//   collapsed parent get theirs when it is first expanded or one of them is asked for
-//   (also in a new window).
+//   Native items are made late where the native control is quadratic: a node has its
+//   item once every one of its ancestors has been expanded (the children of a collapsed
+//   parent get theirs when it is first expanded or one of them is asked for, also in a
+//   new window), whatever the tree's size; nodes added inside an update bracket get
+//   theirs when it closes or a native answer is needed, in the breadth-first order.
 //   ItemId, DisplayRect, the visible order, selection and expansion answer as if every
 //   node had its item.
 //
@@ -269,24 +269,27 @@ private:
     // Has a native item, or gets one when it is needed (the tree has a window).
     bool HasOrAwaitsItem() const;
 
-    TTreeNodes* FOwner;
-    String FText;
-    void* FData = nullptr;
-    HTREEITEM FItemId = nullptr;
+    // The small fields first: in the 64-bit build they fill what the structure's part
+    // leaves free before the next pointer.
     int FImageIndex = 0;
     int FSelectedIndex = 0;
     int FStateIndex = -1;
     int FWaitSlot = -1;                // its place among the nodes waiting for a native item
     signed char FChildrenForced = -1;  // -1 follows the children, 0 no button, 1 button
-    mutable bool FExpanded = false;    // as last set or reported by the window
-    bool FDeleting = false;            // its subtree's deletion has begun
-    bool FTold = false;                // the control was told (Delete hook)
-    bool FRegistered = true;           // counted, and its handle in the map
-    bool FNativeGone = false;          // the native item went already (with its window or a parent)
-    bool FSortWaiting = false;         // its children are sorted at the end of the update bracket
-    bool FCollapseWaiting = false;     // collapsed by a walk; its native item follows at the walk's end
-    bool FClosed = false;              // has its item, its children have none yet (a huge tree)
-    bool FButtonSet = false;           // the button of its item is set by the nodes (TVIF_CHILDREN)
+    // Flags of a bit each: a node is one of many, so they share a word.
+    mutable bool FExpanded : 1 = false;  // as last set or reported by the window
+    bool FDeleting : 1 = false;          // its subtree's deletion has begun
+    bool FTold : 1 = false;              // the control was told (Delete hook)
+    bool FRegistered : 1 = true;         // counted, and its handle in the map
+    bool FNativeGone : 1 = false;        // the native item went already (with its window or a parent)
+    bool FSortWaiting : 1 = false;       // its children are sorted at the end of the update bracket
+    bool FCollapseWaiting : 1 = false;   // collapsed by a walk; its native item follows at the walk's end
+    bool FClosed : 1 = false;            // has its item, its children have none yet
+    bool FButtonSet : 1 = false;         // the button of its item is set by the nodes (TVIF_CHILDREN)
+    TTreeNodes* FOwner;
+    String FText;
+    void* FData = nullptr;
+    HTREEITEM FItemId = nullptr;
 };
 
 // ---- TTreeNodes ---------------------------------------------------------------------------------
@@ -394,10 +397,9 @@ private:
     TTreeNode* NewNode();
     void FreeNode(TTreeNode* node) noexcept;
     void InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed = false);
-    // In a tree of more than kOpenedOnly nodes a collapsed parent's children get their
-    // native items only when it is first expanded or one of them is asked for: the native
-    // control's cost of deleting (and of the memory) grows with its items.
-    static constexpr int kOpenedOnly = 100000;
+    // A collapsed parent's children get their native items only when it is first
+    // expanded or one of them is asked for: the native control's cost of deleting (and of
+    // the memory) grows with its items, and rows never shown need none.
     void MakeItems(std::vector<TTreeNode*> level);
     void MakeSiblingItems(TTreeNode* const* nodes, std::size_t count, std::vector<TTreeNode*>& next);
     void Open(TTreeNode* node);

@@ -178,7 +178,10 @@ private:
 // A map from the native item handles to their nodes: open addressing with linear probing
 // over a power-of-two table, so a lookup is O(1) and an insert allocates only when the
 // table grows. Handles are opaque non-null pointers; a handle that was never inserted (or
-// was erased) finds nothing.
+// was erased) finds nothing. The table is filled up to four fifths (tombstones counting):
+// handles come mostly in ascending order and land in separate slots, and a fuller table
+// keeps a slot's cost per node small (a table twice the size would cost a huge tree as
+// much as a tenth of its native items' memory).
 template <typename Value>
 class ItemHandleMap {
 public:
@@ -197,7 +200,7 @@ public:
 
     // key must be non-null and not in the map yet.
     void Insert(Key key, Value* value) {
-        if ((FCount + FTombstones + 1) * 2 > FSlots.size()) Grow();
+        if (Full(FCount + FTombstones + 1, FSlots.size())) Grow();
         std::size_t i = Home(key);
         while (FSlots[i].K != nullptr && FSlots[i].K != Tombstone()) i = (i + 1) & FMask;
         if (FSlots[i].K == Tombstone()) --FTombstones;
@@ -227,7 +230,7 @@ public:
     }
 
     void Reserve(std::size_t n) {
-        if ((n + 1) * 2 > FSlots.size()) Rehash(n);
+        if (Full(n + 1, FSlots.size())) Rehash(n);
     }
 
 private:
@@ -247,10 +250,13 @@ private:
         const auto v = reinterpret_cast<std::uintptr_t>(key) >> 4;
         return static_cast<std::size_t>(v ^ (v >> 20)) & FMask;
     }
-    void Grow() { Rehash(FCount * 2 > 8 ? FCount * 2 : 8); }
+    static bool Full(std::size_t used, std::size_t slots) { return used * 5 > slots * 4; }
+    // A quarter more room than the entries take (a table full of tombstones is only cleaned).
+    void Grow() { Rehash(FCount + FCount / 4 + 8); }
     void Rehash(std::size_t atLeast) {
+        if (atLeast < FCount) atLeast = FCount;
         std::size_t cap = 16;
-        while (cap < atLeast * 2 + 2) cap *= 2;
+        while (Full(atLeast + 1, cap)) cap *= 2;
         std::vector<Slot> old;
         old.swap(FSlots);
         FSlots.assign(cap, Slot{});

@@ -1,6 +1,6 @@
-// A tree of more than 100,000 nodes: the children of a collapsed parent get their native
-// items only when the parent is first expanded (by the user or the program) or when one
-// of them is asked for. Whatever asks (a handle, a rectangle, the visible order, the
+// Native items made late, whatever the tree's size: the children of a collapsed parent get
+// their native items only when the parent is first expanded (by the user or the program)
+// or when one of them is asked for. Whatever asks (a handle, a rectangle, the visible order, the
 // selection, an expansion, a sort, an add, a deletion) gets the answer a tree with every
 // item would give, and the native control holds what it shows.
 #include "host/ComCtrls.h"
@@ -17,10 +17,10 @@ using namespace host;
 
 namespace {
 
-constexpr int kParents = 1000;
-constexpr int kChildren = 120;  // 121,000 nodes
+constexpr int kParents = 60;
+constexpr int kChildren = 12;
 
-class HugeTreeTest : public testing::Test {
+class LateItemsTest : public testing::Test {
 protected:
     void SetUp() override {
         Form = new TForm(nullptr);
@@ -83,7 +83,7 @@ protected:
 
 }  // namespace
 
-TEST_F(HugeTreeTest, CollapsedChildrenAnswerAsIfTheyHadTheirItems) {
+TEST_F(LateItemsTest, CollapsedChildrenAnswerAsIfTheyHadTheirItems) {
     EXPECT_EQ(NativeCount(), kParents) << "only the rows that show have items";
     TTreeNode* p = Top(7);
     TTreeNode* child = p->Item(5);
@@ -100,16 +100,16 @@ TEST_F(HugeTreeTest, CollapsedChildrenAnswerAsIfTheyHadTheirItems) {
     EXPECT_EQ(NativeChildren(p), Children(p));
     EXPECT_FALSE(p->Expanded());
     // Selecting a node below another collapsed parent shows its row.
-    TTreeNode* other = Top(500)->Item(3);
+    TTreeNode* other = Top(30)->Item(3);
     Tree->SetSelected(other);
     EXPECT_EQ(Tree->Selected(), other);
-    EXPECT_TRUE(Top(500)->Expanded());
+    EXPECT_TRUE(Top(30)->Expanded());
     EXPECT_TRUE(other->IsVisible());
     EXPECT_FALSE(IsRectEmpty(other->DisplayRect(false)));
-    EXPECT_EQ(Top(500)->GetNextVisible(), Top(500)->getFirstChild());
+    EXPECT_EQ(Top(30)->GetNextVisible(), Top(30)->getFirstChild());
 }
 
-TEST_F(HugeTreeTest, ExpandingByTheUserOrTheProgramShowsTheChildrenInOrder) {
+TEST_F(LateItemsTest, ExpandingByTheUserOrTheProgramShowsTheChildrenInOrder) {
     TTreeNode* p = Top(3);
     int expanding = 0;
     Tree->OnExpanding = [&expanding](TObject*, TTreeNode*, bool&) { ++expanding; };
@@ -137,7 +137,7 @@ TEST_F(HugeTreeTest, ExpandingByTheUserOrTheProgramShowsTheChildrenInOrder) {
     EXPECT_TRUE(Top(kParents - 1)->GetLastChild()->IsVisible());
 }
 
-TEST_F(HugeTreeTest, DeletingAndClearingTellEveryNodeParentFirst) {
+TEST_F(LateItemsTest, DeletingAndClearingTellEveryNodeParentFirst) {
     // The last child of a collapsed parent goes: its button goes; a new child brings it back.
     TTreeNode* p = Top(2);
     p->DeleteChildren();
@@ -158,7 +158,7 @@ TEST_F(HugeTreeTest, DeletingAndClearingTellEveryNodeParentFirst) {
     EXPECT_EQ(NativeCount(), 0);
 }
 
-TEST_F(HugeTreeTest, DestroyingTheControlTellsEveryNode) {
+TEST_F(LateItemsTest, DestroyingTheControlTellsEveryNode) {
     int told = 0;
     Tree->OnDeletion = [&told](TObject*, TTreeNode*) { ++told; };
     const int count = Tree->Items()->Count();
@@ -167,27 +167,27 @@ TEST_F(HugeTreeTest, DestroyingTheControlTellsEveryNode) {
     EXPECT_EQ(told, count);
 }
 
-TEST_F(HugeTreeTest, ANewWindowGetsTheRowsThatShowAndTheSelection) {
+TEST_F(LateItemsTest, ANewWindowGetsTheRowsThatShowAndTheSelection) {
     TTreeNode* p = Top(40);
     p->Expand(false);
-    TTreeNode* selected = Top(600)->Item(7);
+    TTreeNode* selected = Top(45)->Item(7);
     Tree->SetSelected(selected);
-    Top(600)->Collapse(false);  // the selection moves up to the parent
-    EXPECT_EQ(Tree->Selected(), Top(600));
+    Top(45)->Collapse(false);  // the selection moves up to the parent
+    EXPECT_EQ(Tree->Selected(), Top(45));
     Tree->SetSelected(p->Item(2));
     Tree->RecreateWnd();
     EXPECT_EQ(Tree->Selected(), p->Item(2));
     EXPECT_TRUE(p->Expanded());
     EXPECT_EQ(NativeChildren(p), Children(p));
-    EXPECT_FALSE(Top(600)->Expanded());
+    EXPECT_FALSE(Top(45)->Expanded());
     EXPECT_EQ(NativeCount(), kParents + kChildren);
-    EXPECT_EQ(Tree->Items()->GetNode(Top(999)->GetLastChild()->ItemId()), Top(999)->GetLastChild());
+    EXPECT_EQ(Tree->Items()->GetNode(Top(kParents - 1)->GetLastChild()->ItemId()), Top(kParents - 1)->GetLastChild());
 }
 
 // FullExpand marks the collapsed parents expanded first and makes their children's items
 // after the events of every node. Whatever a handler asks on the way, deletes or collapses
 // meanwhile, the rows that show at the end are those of the nodes, in their order.
-TEST_F(HugeTreeTest, FullExpandShowsEveryRowWhateverTheHandlersDo) {
+TEST_F(LateItemsTest, FullExpandShowsEveryRowWhateverTheHandlersDo) {
     TTreeNodes* items = Tree->Items();
     TTreeNode* inner = Top(3)->Item(5);
     for (int i = 0; i < 3; ++i) items->AddChild(inner, L"G" + IntToStr(i));  // a third level
@@ -250,18 +250,18 @@ TEST_F(HugeTreeTest, FullExpandShowsEveryRowWhateverTheHandlersDo) {
 
 // Nodes added inside a bracket in front of nodes with items take their places among them;
 // a new collapsed parent's children wait for its first expansion.
-TEST_F(HugeTreeTest, NodesAddedInABracketInFrontOfNativeSiblingsKeepTheirOrder) {
+TEST_F(LateItemsTest, NodesAddedInABracketInFrontOfNativeSiblingsKeepTheirOrder) {
     TTreeNodes* items = Tree->Items();
     TTreeNode* open = Top(2);
     TTreeNode* closed = Top(3);
     open->Expand(false);
     items->BeginUpdate();
     items->AddFirst(Top(0), L"first");
-    TTreeNode* middle = items->Insert(Top(500), L"middle");
+    TTreeNode* middle = items->Insert(Top(30), L"middle");
     for (int i = 0; i < 3; ++i) items->AddChildFirst(middle, L"M" + IntToStr(2 - i));
-    items->Insert(Top(500), L"after middle");
+    items->Insert(Top(30), L"after middle");
     items->AddChildFirst(open, L"open first");
-    items->Insert(open->Item(60), L"open 60");
+    items->Insert(open->Item(6), L"open 6");
     items->AddChild(open, L"open last");
     items->AddChildFirst(closed, L"closed first");
     items->EndUpdate();
@@ -275,7 +275,7 @@ TEST_F(HugeTreeTest, NodesAddedInABracketInFrontOfNativeSiblingsKeepTheirOrder) 
     EXPECT_EQ(nativeTops, tops);
     EXPECT_EQ(Top(0)->Text(), L"first");
     EXPECT_EQ(NativeChildren(open), Children(open));
-    EXPECT_EQ(open->Item(60)->Text(), L"open 60");
+    EXPECT_EQ(open->Item(6)->Text(), L"open 6");
     EXPECT_EQ(NativeCount(), kParents + 3 + kChildren + 3) << "the collapsed parents' children wait";
     EXPECT_TRUE(NativeButton(middle));
     middle->Expand(false);
@@ -289,7 +289,7 @@ TEST_F(HugeTreeTest, NodesAddedInABracketInFrontOfNativeSiblingsKeepTheirOrder) 
 // have no items yet without them, however it was asked for (the user's button, '+' or
 // Right, the program's Expand), and also leaves the nodes waiting for an update bracket
 // waiting. One that goes ahead makes them and shows the children in order.
-TEST_F(HugeTreeTest, ARefusedExpansionMakesNoItems) {
+TEST_F(LateItemsTest, ARefusedExpansionMakesNoItems) {
     enum class Way { Button, PlusKey, RightKey, Expand, ExpandAll };
     struct Case {
         const char* Name;
