@@ -692,17 +692,6 @@ TEST_F(Inspector, TooltipsShowOnlyCutOffText) {
     EXPECT_FALSE(View()->ToolTip()->Visible()) << "Tag fits: " << vtest::Utf8(View()->ToolTip()->Text());
 }
 
-namespace {
-// A key posted to the focused window as a user's press and release (with Alt: the system
-// key messages), then pumped.
-void PostKey(UINT vk, bool alt = false) {
-    const HWND target = ::GetFocus();
-    if (!target) return;
-    ::PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, vtest::KeyLParam(vk, false, alt));
-    ::PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, vtest::KeyLParam(vk, true, alt));
-    vtest::PumpMessages();
-}
-}  // namespace
 
 // The lists as a user works them: Alt+Down drops the list, Down moves, Enter chooses; in
 // the set's check list Space checks the current member.
@@ -713,11 +702,11 @@ TEST_F(Inspector, ListsChooseWithTheKeys) {
     ASSERT_TRUE(EditorShown());
     {
         vtest::KeyState alt({VK_MENU});
-        PostKey(VK_DOWN, true);
+        vtest::PostKeyPress(VK_DOWN, true);
     }
     ASSERT_TRUE(Editor()->ListVisible());
-    PostKey(VK_DOWN);
-    PostKey(VK_RETURN);
+    vtest::PostKeyPress(VK_DOWN);
+    vtest::PostKeyPress(VK_RETURN);
     vtest::PressKey(VK_RETURN);
     vtest::PumpMessages();
     EXPECT_EQ(a->Shape(), shSquare);
@@ -728,12 +717,12 @@ TEST_F(Inspector, ListsChooseWithTheKeys) {
     ASSERT_TRUE(EditorShown());
     {
         vtest::KeyState alt({VK_MENU});
-        PostKey(VK_DOWN, true);
+        vtest::PostKeyPress(VK_DOWN, true);
     }
     ASSERT_TRUE(Editor()->ListVisible());
-    PostKey(VK_DOWN);  // nothing checked: the first Down comes to the first member
-    PostKey(VK_SPACE);
-    PostKey(VK_RETURN);
+    vtest::PostKeyPress(VK_DOWN);  // nothing checked: the first Down comes to the first member
+    vtest::PostKeyPress(VK_SPACE);
+    vtest::PostKeyPress(VK_RETURN);
     vtest::PressKey(VK_RETURN);
     vtest::PumpMessages();
     EXPECT_EQ(a->Options(), (TOptions{optFirst}));

@@ -246,6 +246,14 @@ void TypeChar(wchar_t ch, HWND target) {
     PumpMessages();
 }
 
+void PostKeyPress(UINT vk, bool alt) {
+    const HWND target = ::GetFocus();
+    if (!target) return;
+    ::PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, KeyLParam(vk, false, alt));
+    ::PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, KeyLParam(vk, true, alt));
+    PumpMessages();
+}
+
 void TypeText(const std::wstring& text, HWND target) {
     for (wchar_t ch : text) TypeChar(ch, target);
 }

@@ -87,6 +87,10 @@ void KeyUp(UINT vk, HWND target = nullptr);
 void PressKey(UINT vk, HWND target = nullptr);
 void TypeChar(wchar_t ch, HWND target = nullptr);
 void TypeText(const std::wstring& text, HWND target = nullptr);
+// A press and release posted together to the focused window (with Alt: the system key
+// messages; hold VK_MENU in a KeyState around it), then pumped: the way to reach an open
+// drop-down list, which takes the keys of its edit.
+void PostKeyPress(UINT vk, bool alt = false);
 
 // Holds keys down in the thread's keyboard state (GetKeyState) for a scope, e.g.
 // KeyState shift({VK_SHIFT}); the state before is restored at the end.

@@ -236,13 +236,7 @@ public:
         ClickAt(x, (r.Top + r.Bottom) / 2);
         return true;
     }
-    void PostKey(UINT vk, bool alt = false) {
-        const HWND target = ::GetFocus();
-        if (!target) return;
-        ::PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, vtest::KeyLParam(vk, false, alt));
-        ::PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, vk, vtest::KeyLParam(vk, true, alt));
-        vtest::PumpMessages();
-    }
+    void PostKey(UINT vk, bool alt = false) { vtest::PostKeyPress(vk, alt); }
     TTreeNode* Live(TTreeNode* n) const { return n && live.count(n) ? n : nullptr; }
 
     void Perform(const Step& s) {
