@@ -33,17 +33,16 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
         const bool selChanged = code == TVN_SELCHANGEDW || code == TVN_SELCHANGEDA;
         const HTREEITEM newItem =
             selChanged ? reinterpret_cast<const NMTREEVIEWW*>(Message.NMHdr())->itemNew.hItem : nullptr;
+        host::TComponentWatch watch(this);
         if (selChanged) {
             // What the editor holds goes to its own row before the application hears of the
             // new selection (an OnChange that rebuilds the tree would otherwise take it along).
-            host::TComponentWatch editing(this);
             SelectionLeftEditNode(Items()->GetNode(newItem));
-            if (editing.Gone()) return;
+            if (watch.Gone()) return;
         }
         // The events (OnChange, OnExpanded ...) may destroy the control, or make its
         // window again, whose own selection then was reported already.
         const HWND window = WindowHandle();
-        host::TComponentWatch watch(this);
         host::TCustomTreeView::Dispatch(Message);
         if (selChanged && !watch.Gone() && WindowHandle() == window) SelectionChanged(newItem);
         return;

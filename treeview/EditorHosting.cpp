@@ -300,10 +300,16 @@ void TVarnelView::EditNodeDeleted(TTreeNode* Node) {
 // the editor follows the selection, it opens on the new row.
 void TVarnelView::SelectionLeftEditNode(TTreeNode* NewSelected) {
     if (!FEditNode || !FInplaceEdit || FEditNode == NewSelected) return;
+    LeaveEditing(FEditorMode && FTreeOptions.Contains(totAlwaysShowEditor));
+}
+
+// A list that is down closes without a choice (browsing in it chose nothing); then what is
+// pending is committed and the editor closes, or, with Rebind, moves to the selected row.
+void TVarnelView::LeaveEditing(bool Rebind) {
     host::TComponentWatch watch(this);
     if (FInplaceEdit->ListVisible()) FInplaceEdit->CloseUp(false);
     if (watch.Gone()) return;
-    if (FEditorMode && FTreeOptions.Contains(totAlwaysShowEditor)) aUpdateEdit();
+    if (Rebind) aUpdateEdit();
     else aHideEditor();
 }
 
@@ -321,10 +327,7 @@ bool TVarnelView::Going() const {
 // The form closes: what is pending is committed and the editor closes, as when the focus
 // leaves the control, before the form asks whether it may close.
 void TVarnelView::CMFormClosing(host::TMessage&) {
-    if (!FInplaceEdit || (!FEditorMode && !FEditNode)) return;
-    host::TComponentWatch watch(this);
-    if (FInplaceEdit->ListVisible()) FInplaceEdit->CloseUp(false);
-    if (!watch.Gone()) aHideEditor();
+    if (FInplaceEdit && (FEditorMode || FEditNode)) LeaveEditing(false);
 }
 
 void TVarnelView::WMCommand(host::TMessage& Message) {

@@ -389,6 +389,7 @@ private:
     void CommitNodeValue(TTreeNode* Node, const String& Data);
     void EditNodeDeleted(TTreeNode* Node);
     void SelectionLeftEditNode(TTreeNode* NewSelected);
+    void LeaveEditing(bool Rebind);
     bool Going() const;
     void AccessibleNodeDeleted(TTreeNode* Node);
     static std::unique_ptr<TBitmap> LoadGlyph(const wchar_t* ResourceName);
