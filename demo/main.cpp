@@ -69,7 +69,9 @@ public:
     static const TClassInfo& StaticClassInfo() {
         static const TClassInfo info = TClassBuilder<TSampleEdit, TWinControl>(L"TSampleEdit")
             .Republish({L"Anchors", L"Color", L"Enabled", L"Font", L"ParentColor", L"ParentFont", L"TabOrder",
-                        L"TabStop", L"Text", L"Visible", L"OnChange", L"OnEnter", L"OnExit"})
+                        L"TabStop", L"Text", L"Visible", L"OnEnter", L"OnExit"})
+            // The host's edit keeps OnChange unpublished, so it is declared here.
+            .Event(L"OnChange", &TSampleEdit::OnChange)
             .Build();
         return info;
     }
