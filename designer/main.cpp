@@ -15,6 +15,7 @@
 
 #include "host/Dpi.h"
 #include "host/Packages.h"
+#include "host/TypInfo.h"
 
 #include <cstdio>
 #include <memory>
@@ -35,8 +36,24 @@ void Settle() {
 void Picture(TDesignerWindow* window, const String& path) {
     const TClassInfo* view = FindClass(L"TVarnelView");
     if (!view) throw Exception(L"TVarnelView is not registered: was its package loaded?");
+    // The package's page shown, and a few rows in the view, as a form streams them.
+    const std::vector<String> pages = window->Palette()->Pages();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i] == L"HALVORNE") window->Palette()->SetPageIndex(static_cast<int>(i));
     TControl* c = window->Designer()->Drop(view, nullptr, TRect{24, 24, 344, 224});
-    (void)c;
+    if (auto* tree = dynamic_cast<TCustomTreeView*>(c)) {
+        TTreeNode* general = tree->Items()->AddChild(nullptr, L"General");
+        tree->Items()->AddChild(general, L"Name");
+        tree->Items()->AddChild(general, L"Version");
+        TTreeNode* display = tree->Items()->AddChild(nullptr, L"Display");
+        tree->Items()->AddChild(display, L"Colour");
+        general->Expand(false);
+    }
+    const TClassInfo* info = ClassInfoOf(c);
+    info->FindProperty(L"PropText")->SetText(c, L"Setting");
+    info->FindProperty(L"ValuesText")->SetText(c, L"Value");
+    info->FindProperty(L"WidthOutline")->SetText(c, L"160");
+    window->Checkpoint();
     Settle();
     demo::SaveWindowPicture({window->Handle()}, path);
 }
