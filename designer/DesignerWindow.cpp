@@ -314,7 +314,8 @@ TFormState TDesignerWindow::CurrentState() const {
 }
 
 void TDesignerWindow::Checkpoint() {
-    if (FRestoring || !FDesigner) return;
+    // A drag in progress is one step, recorded when the button goes up.
+    if (FRestoring || !FDesigner || FDesigner->Dragging()) return;
     const bool changed = FHistory.Record(CurrentState());
     if (changed) {
         RefreshTree();
@@ -517,7 +518,6 @@ bool TDesignerWindow::UnloadPackage(HMODULE Package) {
         return false;
     }
     FHistory.Reset(CurrentState());
-    FSavedText = Modified() ? FSavedText : FHistory.Current().Text;
     FPalette->Rebuild();
     UpdateMenu();
     UpdateCaption();

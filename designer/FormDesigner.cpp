@@ -99,7 +99,6 @@ TFormDesigner::TFormDesigner(HWND Surface) : FSurface(Surface) {
 }
 
 TFormDesigner::~TFormDesigner() {
-    FDestroying = true;
     DestroyHandles();
     delete FForm;
 }
@@ -119,8 +118,6 @@ void TFormDesigner::Hook(TControl* Control) {
         if (!DesignMessage(Control, m)) Control->WndProc(m);
     };
 }
-
-void TFormDesigner::Unhook(TControl* Control) { Control->WindowProc = nullptr; }
 
 void TFormDesigner::Adopt() {
     for (TControl* c : Controls()) Hook(c);

@@ -83,6 +83,9 @@ public:
     // Destroys every component of the form (before a new form is read into it).
     void ClearForm();
 
+    // A press, drag or resize is under way (its end records it).
+    bool Dragging() const { return FDrag != dgNone; }
+
     // A change by a gesture is complete (a drop, a move, a resize, a deletion).
     std::function<void()> OnChanged;
     std::function<void()> OnSelectionChange;
@@ -98,7 +101,6 @@ private:
     enum TDrag : unsigned char { dgNone, dgDrop, dgRubber, dgMove, dgResize };
 
     void Hook(host::TControl* Control);
-    void Unhook(host::TControl* Control);
     // The designer's answer to a message of a control of the form; false: the control's
     // own handling runs (painting, sizing ...).
     bool DesignMessage(host::TControl* Sender, host::TMessage& Message);
@@ -134,7 +136,6 @@ private:
     bool FMoved = false;
     bool FBandShown = false;
     host::TRect FBand;
-    bool FDestroying = false;
 };
 
 }  // namespace designer

@@ -283,6 +283,29 @@ TEST_F(Designer, ClickShiftClickRubberBandNudgeAndDelete) {
     EXPECT_EQ(again->Name(), L"Edit1");
 }
 
+TEST_F(Designer, ADragIsOneStepOfTheHistoryWhateverRunsMeanwhile) {
+    auto* edit = dynamic_cast<TWinControl*>(DropByDrag(L"Standard", L"TEdit", 16, 16, 112, 40));
+    ASSERT_NE(edit, nullptr);
+    const TRect start = edit->BoundsRect();
+    const int steps = W->History().UndoCount();
+    // The application checkpoints whenever its queue runs empty, in the middle of a drag too.
+    vtest::MouseDown(edit, mbLeft, 5, 5);
+    POINT p{5, 5};
+    ::MapWindowPoints(edit->Handle(), Form()->Handle(), &p, 1);
+    for (int i = 1; i <= 4; ++i) {
+        vtest::MouseMove(Form(), p.x + 16 * i, p.y + 8 * i, MK_LBUTTON);
+        W->Checkpoint();
+    }
+    vtest::MouseUp(Form(), mbLeft, p.x + 64, p.y + 32);
+    W->Checkpoint();
+    EXPECT_EQ(edit->BoundsRect(), (TRect{start.Left + 64, start.Top + 32, start.Right + 64, start.Bottom + 32}));
+    EXPECT_EQ(W->History().UndoCount(), steps + 1);
+    Menu(designer::cmUndo);
+    auto* back = dynamic_cast<TControl*>(Form()->FindComponent(L"Edit1"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->BoundsRect(), start);
+}
+
 TEST_F(Designer, NamesAreUniqueAndContainersTakeTheirChildren) {
     TControl* v1 = DropByDrag(L"HALVORNE", L"TVarnelView", 8, 8, 108, 68);
     TControl* v2 = DropByDrag(L"HALVORNE", L"TVarnelView", 8, 80, 108, 140);
@@ -318,11 +341,20 @@ TEST_F(Designer, NamesAreUniqueAndContainersTakeTheirChildren) {
     W->ComponentTree()->SetSelected(root->GetNext());
     vtest::PumpMessages();
     EXPECT_EQ(D()->Selection(), (std::vector<TControl*>{v1}));
-    // Deleting the panel takes its child along, and undo brings both back.
+    // Escape selects the parent, then nothing.
+    D()->SetSelection({check});
+    vtest::PressKey(VK_ESCAPE, Form()->Handle());
+    EXPECT_EQ(D()->Selection(), (std::vector<TControl*>{panel}));
+    vtest::PressKey(VK_ESCAPE, Form()->Handle());
+    EXPECT_TRUE(D()->Selection().empty());
+    // Deleting the panel takes its child along, and Ctrl+Z brings both back.
     D()->SetSelection({panel});
     vtest::PressKey(VK_DELETE, Form()->Handle());
     EXPECT_EQ(Form()->FindComponent(L"CheckBox1"), nullptr);
-    Menu(designer::cmUndo);
+    {
+        vtest::KeyState ctrl({VK_CONTROL});
+        vtest::PressKey('Z', Form()->Handle());
+    }
     auto* panelBack = dynamic_cast<TWinControl*>(Form()->FindComponent(L"Panel1"));
     ASSERT_NE(panelBack, nullptr);
     auto* checkBack = dynamic_cast<TControl*>(Form()->FindComponent(L"CheckBox1"));
@@ -484,6 +516,44 @@ TEST_F(Designer, UnloadingAPackageWhoseComponentsAreOnTheFormIsRefused) {
     EXPECT_TRUE(W->InstallPackage(designer::DefaultPackageName()));
     EXPECT_EQ(W->Palette()->Pages(), (std::vector<String>{L"Standard", L"HALVORNE"}));
     EXPECT_NE(DropByDrag(L"HALVORNE", L"TVarnelView", 8, 8, 208, 128), nullptr);
+}
+
+TEST_F(Designer, APackageInstalledLaterAddsItsPageAndLeavesWithIt) {
+    // The test package registers TTestWidget on "TESTS" with a picture of its own.
+    ASSERT_TRUE(W->InstallPackage(L"TestPackage.dll")) << (W->Reports.empty() ? "" : vtest::Utf8(W->Reports[0]));
+    EXPECT_EQ(W->Palette()->Pages(), (std::vector<String>{L"Standard", L"HALVORNE", L"TESTS"}));
+    ASSERT_TRUE(ClickPage(L"TESTS"));
+    EXPECT_EQ(ButtonClasses(W->Palette()), (std::vector<std::string>{"TTestWidget"}));
+    std::optional<TPaletteEntry> entry = FindPaletteEntry(L"TTestWidget");
+    ASSERT_TRUE(entry && HasPalettePicture(*entry));
+    TBitmap picture;
+    LoadPalettePicture(*entry, picture);
+    EXPECT_TRUE(ShowsPicture(W->Palette()->FindButton(L"TTestWidget"), picture));
+    // It is no control: a drop says so and leaves the form as it was.
+    const String before = FormText();
+    ASSERT_TRUE(ChooseClass(L"TESTS", L"TTestWidget"));
+    std::vector<std::string> errors;
+    Application->OnException = [&errors](TObject*, const Exception& e) { errors.push_back(e.what()); };
+    vtest::Click(Form(), 40, 40);
+    Application->OnException = nullptr;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("TTestWidget is no control"), std::string::npos) << errors[0];
+    EXPECT_EQ(FormText(), before);
+    EXPECT_EQ(Form()->ComponentCount(), 0);
+    // The Component menu lists it; unloading it through the menu takes its page away.
+    const std::vector<TPackageInfo> packages = LoadedPackages();
+    int index = -1;
+    for (size_t i = 0; i < packages.size(); ++i)
+        if (packages[i].FileName == L"TestPackage.dll") index = static_cast<int>(i);
+    ASSERT_GE(index, 0);
+    Menu(designer::cmUnloadFirst + index);
+    EXPECT_TRUE(W->Reports.empty()) << vtest::Utf8(W->Reports[0]);
+    EXPECT_EQ(W->Palette()->Pages(), (std::vector<String>{L"Standard", L"HALVORNE"}));
+    EXPECT_EQ(FindClass(L"TTestWidget"), nullptr);
+    // A file that is no package is refused with the loader's message.
+    EXPECT_FALSE(W->InstallPackage(L"TestNoRegister.dll"));
+    ASSERT_EQ(W->Reports.size(), 1u);
+    EXPECT_NE(vtest::Utf8(W->Reports[0]).find("no package"), std::string::npos) << vtest::Utf8(W->Reports[0]);
 }
 
 TEST(DesignerStart, PackagesComeFromTheCommandLineElseTheSettings) {
