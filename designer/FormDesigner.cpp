@@ -191,7 +191,10 @@ bool TFormDesigner::DesignMessage(TControl* Sender, TMessage& Message) {
         Message.Result = 0;
         return true;
     case WM_KEYDOWN:
-        KeyDown(static_cast<UINT>(Message.WParam), KeyShift());
+        // A key that reached a control goes on to the form: what it does (Delete, Ctrl+Z)
+        // may destroy the control, which must not happen inside the control's own message.
+        if (!isForm) ::PostMessageW(FForm->WindowHandle(), WM_KEYDOWN, Message.WParam, Message.LParam);
+        else KeyDown(static_cast<UINT>(Message.WParam), KeyShift());
         Message.Result = 0;
         return true;
     default: return false;

@@ -281,6 +281,11 @@ TEST_F(Designer, ClickShiftClickRubberBandNudgeAndDelete) {
     TControl* again = DropByDrag(L"Standard", L"TEdit", 16, 16, 112, 40);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Name(), L"Edit1");
+    // Delete that reaches the selected control's own window removes it all the same.
+    vtest::PressKey(VK_DELETE, dynamic_cast<TWinControl*>(again)->Handle());
+    vtest::PumpMessages();
+    EXPECT_EQ(Form()->FindComponent(L"Edit1"), nullptr);
+    EXPECT_TRUE(D()->Selection().empty());
 }
 
 TEST_F(Designer, ADragIsOneStepOfTheHistoryWhateverRunsMeanwhile) {
