@@ -33,7 +33,7 @@ bool TTreeNode::HasOrAwaitsItem() const { return FItemId != nullptr || FWaitSlot
 
 void TTreeNode::Assign(TPersistent* Source) {
     if (auto* node = dynamic_cast<TTreeNode*>(Source)) {
-        SetText(node->FText);
+        SetText(node->Text());
         FData = node->FData;
         SetImageIndex(node->FImageIndex);
         SetSelectedIndex(node->FSelectedIndex);
@@ -45,13 +45,13 @@ void TTreeNode::Assign(TPersistent* Source) {
 }
 
 void TTreeNode::SetText(const String& value) {
-    if (value == FText) return;
-    FText = value;
+    if (FText.Equals(value.data(), value.size())) return;
+    FText.Assign(value.data(), value.size());
     if (FItemId && !FDeleting) {
         TVITEMW item{};
         item.mask = TVIF_TEXT;
         item.hItem = FItemId;
-        item.pszText = const_cast<wchar_t*>(FText.c_str());
+        item.pszText = const_cast<wchar_t*>(value.c_str());
         FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
     TCustomTreeView* tree = TreeView();

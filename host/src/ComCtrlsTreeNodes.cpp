@@ -83,7 +83,7 @@ void TTreeNodes::Assign(TPersistent* Source) {
     for (int i = 0; i < source->TopCount(); ++i) todo.emplace_back(source->TopItem(i), nullptr);
     for (std::size_t k = 0; k < todo.size(); ++k) {
         auto [from, parent] = todo[k];
-        TTreeNode* to = AddChildObject(parent, from->FText, from->FData);
+        TTreeNode* to = AddChildObject(parent, from->Text(), from->FData);
         if (busy.Gone()) return;
         to->FImageIndex = from->FImageIndex;
         to->FSelectedIndex = from->FSelectedIndex;
@@ -137,7 +137,12 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     if (parentNode && (parentNode->FDeleting || parentNode->FOwner != this)) refuse();
     Busy busy(this);
     auto* node = NewNode();
-    node->FText = S;
+    try {
+        node->FText.Assign(S.data(), S.size());
+    } catch (...) {
+        FreeNode(node);
+        throw;
+    }
     node->FData = Ptr;
 
     int pos = mode == TAddMode::Last ? parent->CoreCount() : mode == TAddMode::First ? 0 : before->Index();
@@ -159,7 +164,10 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     parent->CoreInsertChild(pos, node);
     ++FCount;
     Changed();
-    if (FOwner->WindowHandle() && FUpdateCount > 0) {
+    if (FOwner->WindowHandle() && parentNode && (parentNode->FClosed || !parentNode->FItemId)) {
+        // Below a parent whose children have no items yet (or that waits for its own):
+        // this one gets its item with its siblings, when the parent opens.
+    } else if (FOwner->WindowHandle() && FUpdateCount > 0) {
         try {
             AwaitItem(node);
         } catch (...) {
@@ -168,8 +176,6 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
             FreeNode(node);
             throw;
         }
-    } else if (FOwner->WindowHandle() && parentNode && (parentNode->FClosed || !parentNode->FItemId)) {
-        // Below a parent whose children have no items yet: this one waits with them.
     } else if (FOwner->WindowHandle()) {
         Materialize();
         HTREEITEM after = pos == count ? TVI_LAST
@@ -230,7 +236,8 @@ void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed)
     is.hParent = parent ? parent->FItemId : TVI_ROOT;
     is.hInsertAfter = insertAfter;
     is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    is.item.pszText = const_cast<wchar_t*>(node->FText.c_str());
+    TreeCaption::Scratch scratch;
+    is.item.pszText = const_cast<wchar_t*>(node->FText.Chars(scratch));
     is.item.lParam = reinterpret_cast<LPARAM>(node);
     is.item.iImage = I_IMAGECALLBACK;
     is.item.iSelectedImage = I_IMAGECALLBACK;

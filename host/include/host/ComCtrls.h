@@ -176,7 +176,10 @@ public:
     // items of new nodes are made when first needed (this call makes them).
     HTREEITEM ItemId() const;
 
-    const String& Text() const { return FText; }
+    // The caption is kept compact (see TreeCaption): Text makes a string of it, TextChars
+    // lends it without one (for painting and comparing).
+    String Text() const { return FText.Str(); }
+    const Char* TextChars(TreeCaption::Scratch& scratch) const { return FText.Chars(scratch); }
     void SetText(const String& value);
     void* Data() const { return FData; }
     void SetData(void* value) { FData = value; }
@@ -287,7 +290,7 @@ private:
     bool FClosed : 1 = false;            // has its item, its children have none yet
     bool FButtonSet : 1 = false;         // the button of its item is set by the nodes (TVIF_CHILDREN)
     TTreeNodes* FOwner;
-    String FText;
+    TreeCaption FText;
     void* FData = nullptr;
     HTREEITEM FItemId = nullptr;
 };
