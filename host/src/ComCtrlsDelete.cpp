@@ -135,7 +135,10 @@ void TTreeNodes::FlushDeletes() noexcept {
     }
     FPending.clear();
     FFlushing = false;
-    if (FCount == 0) FPool.Release();
+    if (FCount == 0) {
+        FPool.Release();
+        FDeepestLevel = 0;
+    }
 }
 
 void TTreeNodes::FreeSubtree(TTreeNode* node) noexcept {
@@ -188,9 +191,9 @@ void TTreeNodes::Clear() {
 // delete recurses deeper than that, and there is at most one such delete per kNativeDepth
 // nodes. The root is not among them.
 std::vector<TTreeNode*> TTreeNodes::DeepParts(TTreeNode* root) {
-    constexpr int kNativeDepth = 1000;
     std::vector<TTreeNode*> cuts;
-    if (root->CoreCount() == 0) return cuts;
+    // No subtree reaches deeper below its top than the deepest level any node had.
+    if (root->CoreCount() == 0 || FDeepestLevel < kNativeDepth) return cuts;
     struct Frame {
         TreeNodeCore* Node;
         int Next;
@@ -227,6 +230,7 @@ void TTreeNodes::DeleteDeepParts(TTreeNode* root) {
 // native deletion waits.
 std::vector<HTREEITEM> TTreeNodes::AllDeepParts() {
     std::vector<HTREEITEM> items;
+    if (FDeepestLevel < kNativeDepth) return items;
     auto add = [&items, this](TTreeNode* root) {
         for (TTreeNode* cut : DeepParts(root))
             if (cut->FItemId) items.push_back(cut->FItemId);

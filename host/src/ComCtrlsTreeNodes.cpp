@@ -163,6 +163,7 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     const int count = parent->CoreCount();
     parent->CoreInsertChild(pos, node);
     ++FCount;
+    FDeepestLevel = std::max(FDeepestLevel, node->Level());
     Changed();
     if (FOwner->WindowHandle() && parentNode && (parentNode->FClosed || !parentNode->FItemId)) {
         // Below a parent whose children have no items yet (or that waits for its own):
@@ -274,13 +275,22 @@ void TTreeNodes::InsertAllItems() {
 }
 
 // The window is going: no node keeps a native item, or waits for one.
+// Only nodes whose parents have open items can have items themselves, so the walk goes no
+// deeper than the open part of the tree.
 void TTreeNodes::ForgetAllItems() {
     ForgetWaiting();
-    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) {
-        TTreeNode* n = TTreeNode::Node(c);
-        n->FItemId = nullptr;
-        n->FClosed = false;
-        n->FButtonSet = false;
+    std::vector<TreeNodeCore*> stack{&FRoot};
+    while (!stack.empty()) {
+        TreeNodeCore* p = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < p->CoreCount(); ++i) {
+            TTreeNode* n = TTreeNode::Node(p->CoreChild(i));
+            if (!n->FItemId) continue;
+            if (!n->FClosed && n->CoreHasChildren()) stack.push_back(n);
+            n->FItemId = nullptr;
+            n->FClosed = false;
+            n->FButtonSet = false;
+        }
     }
     FHandles.Clear();
     for (TTreeNode* n : FPending) n->FNativeGone = true;

@@ -449,6 +449,9 @@ private:
     void Tell(TTreeNode* node);
     void Unregister(TTreeNode* node);
     void FlushDeletes() noexcept;
+    // The native control deletes recursively, a level of its stack per level of the tree:
+    // subtrees deeper than this go natively in parts.
+    static constexpr int kNativeDepth = 1000;
     std::vector<TTreeNode*> DeepParts(TTreeNode* root);
     void DeleteDeepParts(TTreeNode* root);
     std::vector<HTREEITEM> AllDeepParts();
@@ -487,6 +490,7 @@ private:
     mutable WNDPROC FProcChecked = nullptr;
     mutable bool FProcDirect = false;
     // Item(Index) walks from the last node it returned.
+    int FDeepestLevel = 0;  // the deepest level a node was added at since the tree was last empty
     unsigned FGeneration = 0;
     unsigned FStateStamp = 0;
     mutable unsigned FCacheGeneration = ~0u;
