@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -57,6 +58,7 @@ void TTreeNodes::LogicalDelete(TTreeNode* node, bool nativeGone) {
         return;
     }
     for (TTreeNode* n : nodes) Unregister(n);
+    DropGoneWaiting();
     Changed();
     // A node whose parent is itself being deleted stays in that subtree and goes with it.
     // A node that a handler's Clear took out already waits with the others.
@@ -106,12 +108,17 @@ void TTreeNodes::Unregister(TTreeNode* node) {
         node->FCollapseWaiting = false;
         FCollapses.erase(std::find(FCollapses.begin(), FCollapses.end(), node));
     }
-    if (node->FWaitSlot >= 0) {
-        FItemsWaiting[static_cast<std::size_t>(node->FWaitSlot)] = nullptr;
-        node->FWaitSlot = -1;
-        if (--FItemsWaitingLive == 0) FItemsWaiting.clear();
+    if (node->FWaiting) {
+        node->FWaiting = false;
+        FWaitingGone = true;
     }
     --FCount;
+}
+
+// One pass over the waiting nodes for a whole deletion, however many of its nodes waited.
+void TTreeNodes::DropGoneWaiting() {
+    if (!std::exchange(FWaitingGone, false)) return;
+    std::erase_if(FItemsWaiting, [](const TTreeNode* n) { return !n->FWaiting; });
 }
 
 // Deletes the native items of the detached subtrees (unless they went already) and frees
@@ -166,6 +173,7 @@ void TTreeNodes::Clear() {
         return;
     }
     for (TTreeNode* n : nodes) Unregister(n);
+    DropGoneWaiting();
     Changed();
     // Outside of any message of the window all native items go in one step; otherwise the
     // top-level subtrees wait for the message to end, like single deletions.

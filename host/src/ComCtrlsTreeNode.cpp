@@ -29,7 +29,7 @@ HTREEITEM TTreeNode::NativeItem() const {
     return FItemId;
 }
 
-bool TTreeNode::HasOrAwaitsItem() const { return FItemId != nullptr || FWaitSlot >= 0 || FOwner->Handle(); }
+bool TTreeNode::HasOrAwaitsItem() const { return FItemId != nullptr || FWaiting || FOwner->Handle(); }
 
 void TTreeNode::Assign(TPersistent* Source) {
     if (auto* node = dynamic_cast<TTreeNode*>(Source)) {
@@ -131,7 +131,7 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) 
     if (tree.Gone()) return false;
     if (!allow || FDeleting) return true;
     if (walk && !expand) {
-        if (FOwner->FItemsWaitingLive > 0) FOwner->MakeWaitingItems();
+        if (!FOwner->FItemsWaiting.empty()) FOwner->MakeWaitingItems();
         if (!FOwner->FOpens.empty()) FOwner->OpenWaiting();  // of an expanding walk around this one
         if (FItemId && CoreHasChildren() && !FCollapseWaiting && !FClosed) {
             FOwner->FCollapses.push_back(this);

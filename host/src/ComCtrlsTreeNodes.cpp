@@ -301,15 +301,12 @@ void TTreeNodes::ForgetAllItems() {
 // for every insert, which made filling a tree parent by parent quadratic.
 void TTreeNodes::AwaitItem(TTreeNode* node) {
     FItemsWaiting.push_back(node);
-    node->FWaitSlot = static_cast<int>(FItemsWaiting.size() - 1);
-    ++FItemsWaitingLive;
+    node->FWaiting = true;
 }
 
 void TTreeNodes::ForgetWaiting() noexcept {
-    for (TTreeNode* n : FItemsWaiting)
-        if (n) n->FWaitSlot = -1;
+    for (TTreeNode* n : FItemsWaiting) n->FWaiting = false;
     FItemsWaiting.clear();
-    FItemsWaitingLive = 0;
 }
 
 // The waiting nodes get their items level by level from the tops of the waiting
@@ -321,13 +318,11 @@ void TTreeNodes::MakeWaitingItems() {
     if (FMakingItems) return;
     std::vector<TTreeNode*> waiting;
     waiting.swap(FItemsWaiting);
-    ForgetWaiting();
-    for (TTreeNode* n : waiting)
-        if (n) n->FWaitSlot = -1;
+    for (TTreeNode* n : waiting) n->FWaiting = false;
     if (!FOwner->WindowHandle()) return;
     std::vector<TTreeNode*> level;
     for (TTreeNode* n : waiting) {
-        if (!n || n->FItemId || n->FDeleting || !n->CoreAttached()) continue;
+        if (n->FItemId || n->FDeleting || !n->CoreAttached()) continue;
         TreeNodeCore* p = n->CoreParent();
         if (p->CoreIsRoot() || (TTreeNode::Node(p)->FItemId && !TTreeNode::Node(p)->FClosed)) level.push_back(n);
     }
@@ -441,7 +436,7 @@ void TTreeNodes::OpenWaiting() {
     std::vector<TTreeNode*> parents;
     parents.swap(FOpens);
     if (!FOwner->WindowHandle()) return;
-    if (FItemsWaitingLive > 0) MakeWaitingItems();
+    if (!FItemsWaiting.empty()) MakeWaitingItems();
     std::vector<TTreeNode*> level;
     for (TTreeNode* node : parents) {
         if (!node->FClosed || !node->FItemId || node->FDeleting) continue;

@@ -277,7 +277,6 @@ private:
     int FImageIndex = 0;
     int FSelectedIndex = 0;
     int FStateIndex = -1;
-    int FWaitSlot = -1;                // its place among the nodes waiting for a native item
     signed char FChildrenForced = -1;  // -1 follows the children, 0 no button, 1 button
     // Flags of a bit each: a node is one of many, so they share a word.
     mutable bool FExpanded : 1 = false;  // as last set or reported by the window
@@ -289,6 +288,7 @@ private:
     bool FCollapseWaiting : 1 = false;   // collapsed by a walk; its native item follows at the walk's end
     bool FClosed : 1 = false;            // has its item, its children have none yet
     bool FButtonSet : 1 = false;         // the button of its item is set by the nodes (TVIF_CHILDREN)
+    bool FWaiting : 1 = false;           // among the nodes waiting for the bracket's end for an item
     TTreeNodes* FOwner;
     TreeCaption FText;
     void* FData = nullptr;
@@ -414,7 +414,7 @@ private:
     // all at once (MakeWaitingItems) when the bracket closes or a native answer is needed.
     void AwaitItem(TTreeNode* node);
     void Materialize() const {
-        if (FItemsWaitingLive > 0) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
+        if (!FItemsWaiting.empty()) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
         if (!FOpens.empty()) const_cast<TTreeNodes*>(this)->OpenWaiting();
         if (!FCollapses.empty()) const_cast<TTreeNodes*>(this)->CollapseWaiting();
     }
@@ -448,6 +448,8 @@ private:
     bool TellAll(const std::vector<TTreeNode*>& nodes, std::exception_ptr& failure);
     void Tell(TTreeNode* node);
     void Unregister(TTreeNode* node);
+    // After a pass of Unregister, before the nodes can be freed.
+    void DropGoneWaiting();
     void FlushDeletes() noexcept;
     // The native control deletes recursively, a level of its stack per level of the tree:
     // subtrees deeper than this go natively in parts.
@@ -477,8 +479,8 @@ private:
     bool FRedrawOff = false;  // the bracket switched the window's own redrawing off
     int FBusy = 0;
     bool FFlushing = false;
-    std::vector<TTreeNode*> FItemsWaiting;  // nodes without their native item yet (slots may be empty)
-    int FItemsWaitingLive = 0;
+    std::vector<TTreeNode*> FItemsWaiting;  // nodes without their native item yet, all registered
+    bool FWaitingGone = false;              // a waiting node was unregistered: drop it from the list
     bool FMakingItems = false;
     std::vector<TTreeNode*> FCollapses;  // collapsed by a walk, the native item not yet
     std::vector<TTreeNode*> FOpens;  // expanded by a walk, the children's native items not yet
