@@ -10,7 +10,9 @@
 //                          children, inside an update bracket (the eager native one with
 //                          both redraw switches off; the lazy one inserts the parents only),
 //                          then the first page painted
-//   clear_200k             the same tree cleared, and a control holding it destroyed
+//   clear_200k             the same tree cleared, and a control holding it destroyed (the
+//                          lazy application lets go of its captions with its tree; also
+//                          timed without that)
 //   full_expand_100k       FullExpand and FullCollapse of 1,000 parents of 99 children
 //                          (100,000 nodes; the children get their native items as their
 //                          parents expand), each followed by a repaint (the native ones:
@@ -189,10 +191,14 @@ double ClearNative(TForm* form, const std::vector<String>& texts) {
     return total;
 }
 
-double ClearLazyNative(TForm* form, const std::vector<String>& texts) {
+// With dropData the application lets go of the captions it kept for the tree with the
+// tree (they are the lazy tree's data, as the memory figure counts them); without, only
+// the native side's work is timed.
+double ClearLazyNative(TForm* form, const std::vector<String>& texts, bool dropData) {
     double total = 0;
     for (int way = 0; way < 2; ++way) {
-        auto* lazy = new bench::LazyNativeTree(form->Handle(), texts, kParents, 199);
+        auto* data = new std::vector<String>(texts);
+        auto* lazy = new bench::LazyNativeTree(form->Handle(), *data, kParents, 199);
         HWND tree = lazy->Tree();
         RedrawOff(tree);
         lazy->Fill();
@@ -204,7 +210,9 @@ double ClearLazyNative(TForm* form, const std::vector<String>& texts) {
         } else {
             DestroyWindow(tree);
         }
+        if (dropData) delete data;
         total += NowMs() - t0;
+        if (!dropData) delete data;
         delete lazy;
         Pump();
     }
@@ -462,11 +470,15 @@ int main(int argc, char** argv) {
         std::printf("info tree.clear_200k each side filled as above (the native one top level first), then "
                     "cleared and painted, and a second one destroyed: nodes: 200,000 nodes told of their "
                     "deletion and freed, 1,000 native items deleted; native: 200,000 items deleted; lazy "
-                    "native: 1,000 items deleted\n");
+                    "native: 1,000 items deleted and the application's 200,000 captions for the tree freed "
+                    "(lazy_native_items: the items only)\n");
         const double native = ClearNative(form, texts);
         const double nodes = three([&] { return ClearNodes(form, texts); });
         Ratio("clear_200k", native, nodes, "ms");
-        LazyRatio("clear_200k", three([&] { return ClearLazyNative(form, texts); }), nodes, "ms");
+        LazyRatio("clear_200k", three([&] { return ClearLazyNative(form, texts, true); }), nodes, "ms");
+        const double items = three([&] { return ClearLazyNative(form, texts, false); });
+        std::printf("bench tree.clear_200k_lazy_native_items %.1f ms\n", items);
+        std::printf("bench tree.clear_200k_vs_lazy_native_items %.3f x\n", items > 0 ? nodes / items : 0.0);
     }
     for (int children : {99, 149}) {
         char name[32];

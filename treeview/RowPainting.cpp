@@ -157,8 +157,8 @@ void TVarnelView::DrawItem(host::TCustomTreeView* Sender, TTreeNode* Node, TCust
     // 6: the caption, clipped to the outline column.
     {
         RECT rc = ToRECT(outline != 0 ? TRect{R.Left, R.Top, outline, R.Bottom} : R);
-        const String& caption = Node->Text();
-        ::DrawTextW(canvas->Handle(), caption.c_str(), static_cast<int>(caption.size()), &rc, kTextFormat);
+        host::TreeCaption::Scratch scratch;
+        ::DrawTextW(canvas->Handle(), Node->TextChars(scratch), -1, &rc, kTextFormat);
     }
     // 7: the value from the application.
     {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -57,6 +58,7 @@ void TTreeNodes::LogicalDelete(TTreeNode* node, bool nativeGone) {
         return;
     }
     for (TTreeNode* n : nodes) Unregister(n);
+    DropGoneWaiting();
     Changed();
     // A node whose parent is itself being deleted stays in that subtree and goes with it.
     // A node that a handler's Clear took out already waits with the others.
@@ -106,12 +108,17 @@ void TTreeNodes::Unregister(TTreeNode* node) {
         node->FCollapseWaiting = false;
         FCollapses.erase(std::find(FCollapses.begin(), FCollapses.end(), node));
     }
-    if (node->FWaitSlot >= 0) {
-        FItemsWaiting[static_cast<std::size_t>(node->FWaitSlot)] = nullptr;
-        node->FWaitSlot = -1;
-        if (--FItemsWaitingLive == 0) FItemsWaiting.clear();
+    if (node->FWaiting) {
+        node->FWaiting = false;
+        FWaitingGone = true;
     }
     --FCount;
+}
+
+// One pass over the waiting nodes for a whole deletion, however many of its nodes waited.
+void TTreeNodes::DropGoneWaiting() {
+    if (!std::exchange(FWaitingGone, false)) return;
+    std::erase_if(FItemsWaiting, [](const TTreeNode* n) { return !n->FWaiting; });
 }
 
 // Deletes the native items of the detached subtrees (unless they went already) and frees
@@ -135,7 +142,10 @@ void TTreeNodes::FlushDeletes() noexcept {
     }
     FPending.clear();
     FFlushing = false;
-    if (FCount == 0) FPool.Release();
+    if (FCount == 0) {
+        FPool.Release();
+        FDeepestLevel = 0;
+    }
 }
 
 void TTreeNodes::FreeSubtree(TTreeNode* node) noexcept {
@@ -163,6 +173,7 @@ void TTreeNodes::Clear() {
         return;
     }
     for (TTreeNode* n : nodes) Unregister(n);
+    DropGoneWaiting();
     Changed();
     // Outside of any message of the window all native items go in one step; otherwise the
     // top-level subtrees wait for the message to end, like single deletions.
@@ -188,9 +199,9 @@ void TTreeNodes::Clear() {
 // delete recurses deeper than that, and there is at most one such delete per kNativeDepth
 // nodes. The root is not among them.
 std::vector<TTreeNode*> TTreeNodes::DeepParts(TTreeNode* root) {
-    constexpr int kNativeDepth = 1000;
     std::vector<TTreeNode*> cuts;
-    if (root->CoreCount() == 0) return cuts;
+    // No subtree reaches deeper below its top than the deepest level any node had.
+    if (root->CoreCount() == 0 || FDeepestLevel < kNativeDepth) return cuts;
     struct Frame {
         TreeNodeCore* Node;
         int Next;
@@ -227,6 +238,7 @@ void TTreeNodes::DeleteDeepParts(TTreeNode* root) {
 // native deletion waits.
 std::vector<HTREEITEM> TTreeNodes::AllDeepParts() {
     std::vector<HTREEITEM> items;
+    if (FDeepestLevel < kNativeDepth) return items;
     auto add = [&items, this](TTreeNode* root) {
         for (TTreeNode* cut : DeepParts(root))
             if (cut->FItemId) items.push_back(cut->FItemId);

@@ -29,11 +29,11 @@ HTREEITEM TTreeNode::NativeItem() const {
     return FItemId;
 }
 
-bool TTreeNode::HasOrAwaitsItem() const { return FItemId != nullptr || FWaitSlot >= 0 || FOwner->Handle(); }
+bool TTreeNode::HasOrAwaitsItem() const { return FItemId != nullptr || FWaiting || FOwner->Handle(); }
 
 void TTreeNode::Assign(TPersistent* Source) {
     if (auto* node = dynamic_cast<TTreeNode*>(Source)) {
-        SetText(node->FText);
+        SetText(node->Text());
         FData = node->FData;
         SetImageIndex(node->FImageIndex);
         SetSelectedIndex(node->FSelectedIndex);
@@ -45,13 +45,13 @@ void TTreeNode::Assign(TPersistent* Source) {
 }
 
 void TTreeNode::SetText(const String& value) {
-    if (value == FText) return;
-    FText = value;
+    if (FText.Equals(value.data(), value.size())) return;
+    FText.Assign(value.data(), value.size());
     if (FItemId && !FDeleting) {
         TVITEMW item{};
         item.mask = TVIF_TEXT;
         item.hItem = FItemId;
-        item.pszText = const_cast<wchar_t*>(FText.c_str());
+        item.pszText = const_cast<wchar_t*>(value.c_str());
         FOwner->Native(TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
     }
     TCustomTreeView* tree = TreeView();
@@ -131,7 +131,7 @@ bool TTreeNode::ExpandStep(bool expand, const TComponentWatch& tree, bool walk) 
     if (tree.Gone()) return false;
     if (!allow || FDeleting) return true;
     if (walk && !expand) {
-        if (FOwner->FItemsWaitingLive > 0) FOwner->MakeWaitingItems();
+        if (!FOwner->FItemsWaiting.empty()) FOwner->MakeWaitingItems();
         if (!FOwner->FOpens.empty()) FOwner->OpenWaiting();  // of an expanding walk around this one
         if (FItemId && CoreHasChildren() && !FCollapseWaiting && !FClosed) {
             FOwner->FCollapses.push_back(this);

@@ -83,7 +83,7 @@ void TTreeNodes::Assign(TPersistent* Source) {
     for (int i = 0; i < source->TopCount(); ++i) todo.emplace_back(source->TopItem(i), nullptr);
     for (std::size_t k = 0; k < todo.size(); ++k) {
         auto [from, parent] = todo[k];
-        TTreeNode* to = AddChildObject(parent, from->FText, from->FData);
+        TTreeNode* to = AddChildObject(parent, from->Text(), from->FData);
         if (busy.Gone()) return;
         to->FImageIndex = from->FImageIndex;
         to->FSelectedIndex = from->FSelectedIndex;
@@ -137,7 +137,12 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     if (parentNode && (parentNode->FDeleting || parentNode->FOwner != this)) refuse();
     Busy busy(this);
     auto* node = NewNode();
-    node->FText = S;
+    try {
+        node->FText.Assign(S.data(), S.size());
+    } catch (...) {
+        FreeNode(node);
+        throw;
+    }
     node->FData = Ptr;
 
     int pos = mode == TAddMode::Last ? parent->CoreCount() : mode == TAddMode::First ? 0 : before->Index();
@@ -158,8 +163,12 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
     const int count = parent->CoreCount();
     parent->CoreInsertChild(pos, node);
     ++FCount;
+    FDeepestLevel = std::max(FDeepestLevel, node->Level());
     Changed();
-    if (FOwner->WindowHandle() && FUpdateCount > 0) {
+    if (FOwner->WindowHandle() && parentNode && (parentNode->FClosed || !parentNode->FItemId)) {
+        // Below a parent whose children have no items yet (or that waits for its own):
+        // this one gets its item with its siblings, when the parent opens.
+    } else if (FOwner->WindowHandle() && FUpdateCount > 0) {
         try {
             AwaitItem(node);
         } catch (...) {
@@ -168,8 +177,6 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
             FreeNode(node);
             throw;
         }
-    } else if (FOwner->WindowHandle() && parentNode && (parentNode->FClosed || !parentNode->FItemId)) {
-        // Below a parent whose children have no items yet: this one waits with them.
     } else if (FOwner->WindowHandle()) {
         Materialize();
         HTREEITEM after = pos == count ? TVI_LAST
@@ -230,7 +237,8 @@ void TTreeNodes::InsertItem(TTreeNode* node, HTREEITEM insertAfter, bool closed)
     is.hParent = parent ? parent->FItemId : TVI_ROOT;
     is.hInsertAfter = insertAfter;
     is.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
-    is.item.pszText = const_cast<wchar_t*>(node->FText.c_str());
+    TreeCaption::Scratch scratch;
+    is.item.pszText = const_cast<wchar_t*>(node->FText.Chars(scratch));
     is.item.lParam = reinterpret_cast<LPARAM>(node);
     is.item.iImage = I_IMAGECALLBACK;
     is.item.iSelectedImage = I_IMAGECALLBACK;
@@ -267,13 +275,22 @@ void TTreeNodes::InsertAllItems() {
 }
 
 // The window is going: no node keeps a native item, or waits for one.
+// Only nodes whose parents have open items can have items themselves, so the walk goes no
+// deeper than the open part of the tree.
 void TTreeNodes::ForgetAllItems() {
     ForgetWaiting();
-    for (TreeNodeCore* c = FRoot.CoreFirstChild(); c; c = c->CoreNext()) {
-        TTreeNode* n = TTreeNode::Node(c);
-        n->FItemId = nullptr;
-        n->FClosed = false;
-        n->FButtonSet = false;
+    std::vector<TreeNodeCore*> stack{&FRoot};
+    while (!stack.empty()) {
+        TreeNodeCore* p = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < p->CoreCount(); ++i) {
+            TTreeNode* n = TTreeNode::Node(p->CoreChild(i));
+            if (!n->FItemId) continue;
+            if (!n->FClosed && n->CoreHasChildren()) stack.push_back(n);
+            n->FItemId = nullptr;
+            n->FClosed = false;
+            n->FButtonSet = false;
+        }
     }
     FHandles.Clear();
     for (TTreeNode* n : FPending) n->FNativeGone = true;
@@ -284,15 +301,12 @@ void TTreeNodes::ForgetAllItems() {
 // for every insert, which made filling a tree parent by parent quadratic.
 void TTreeNodes::AwaitItem(TTreeNode* node) {
     FItemsWaiting.push_back(node);
-    node->FWaitSlot = static_cast<int>(FItemsWaiting.size() - 1);
-    ++FItemsWaitingLive;
+    node->FWaiting = true;
 }
 
 void TTreeNodes::ForgetWaiting() noexcept {
-    for (TTreeNode* n : FItemsWaiting)
-        if (n) n->FWaitSlot = -1;
+    for (TTreeNode* n : FItemsWaiting) n->FWaiting = false;
     FItemsWaiting.clear();
-    FItemsWaitingLive = 0;
 }
 
 // The waiting nodes get their items level by level from the tops of the waiting
@@ -304,13 +318,11 @@ void TTreeNodes::MakeWaitingItems() {
     if (FMakingItems) return;
     std::vector<TTreeNode*> waiting;
     waiting.swap(FItemsWaiting);
-    ForgetWaiting();
-    for (TTreeNode* n : waiting)
-        if (n) n->FWaitSlot = -1;
+    for (TTreeNode* n : waiting) n->FWaiting = false;
     if (!FOwner->WindowHandle()) return;
     std::vector<TTreeNode*> level;
     for (TTreeNode* n : waiting) {
-        if (!n || n->FItemId || n->FDeleting || !n->CoreAttached()) continue;
+        if (n->FItemId || n->FDeleting || !n->CoreAttached()) continue;
         TreeNodeCore* p = n->CoreParent();
         if (p->CoreIsRoot() || (TTreeNode::Node(p)->FItemId && !TTreeNode::Node(p)->FClosed)) level.push_back(n);
     }
@@ -424,7 +436,7 @@ void TTreeNodes::OpenWaiting() {
     std::vector<TTreeNode*> parents;
     parents.swap(FOpens);
     if (!FOwner->WindowHandle()) return;
-    if (FItemsWaitingLive > 0) MakeWaitingItems();
+    if (!FItemsWaiting.empty()) MakeWaitingItems();
     std::vector<TTreeNode*> level;
     for (TTreeNode* node : parents) {
         if (!node->FClosed || !node->FItemId || node->FDeleting) continue;

@@ -202,7 +202,8 @@ int TCustomTreeView::CompareNodes(TTreeNode* Node1, TTreeNode* Node2, int Data) 
         OnCompare(this, Node1, Node2, Data, compare);
         return compare;
     }
-    return lstrcmpiW(Node1->Text().c_str(), Node2->Text().c_str());
+    TreeCaption::Scratch a, b;
+    return lstrcmpiW(Node1->TextChars(a), Node2->TextChars(b));
 }
 
 }  // namespace host

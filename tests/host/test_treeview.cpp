@@ -238,6 +238,33 @@ TEST_F(TreeViewTest, NodePropertiesAreKeptExactly) {
     EXPECT_EQ(n->Handle(), Hwnd());
 }
 
+// Captions are held compactly (short Latin ones in place): every kind reaches the window
+// as it was given, when the node is added, renamed, and after the window is made again,
+// and a sorted tree orders them by the whole text.
+TEST_F(TreeViewTest, CaptionsOfEveryKindReachTheWindowWhole) {
+    const String texts[] = {L"", L"short", L"exactly fifteen", L"sixteen letters!", L"caf\u00e9",
+                            L"\u0410\u0431\u0432", String(200, L'w')};
+    std::vector<TTreeNode*> nodes;
+    for (const String& t : texts) nodes.push_back(Items()->Add(nullptr, t));
+    auto check = [&](const char* when, bool renamed) {
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const String want = renamed ? texts[(i + 1) % nodes.size()] : texts[i];
+            EXPECT_EQ(nodes[i]->Text(), want) << when << ", node " << i;
+            EXPECT_EQ(NativeText(nodes[i]->ItemId()), want.substr(0, 255)) << when << ", node " << i;
+        }
+    };
+    check("added", false);
+    for (std::size_t i = 0; i < nodes.size(); ++i) nodes[i]->SetText(texts[(i + 1) % nodes.size()]);
+    check("renamed", true);
+    Tree->RecreateWnd();
+    Pump();
+    check("made again", true);
+    Tree->SetSortType(stText);
+    EXPECT_EQ(Items()->TopItem(0)->Text(), L"");
+    EXPECT_EQ(Items()->TopItem(1)->Text(), L"caf\u00e9");
+    EXPECT_EQ(Items()->TopItem(2)->Text(), L"exactly fifteen");
+}
+
 TEST_F(TreeViewTest, StateIndexChangeRepaintsTheControl) {
     TTreeNode* n = Items()->Add(nullptr, L"node");
     n->SetStateIndex(1);

@@ -379,3 +379,51 @@ TEST_F(LateItemsTest, ARefusedExpansionMakesNoItems) {
         p->Collapse(false);  // the rows of the next parents where they were
     }
 }
+
+// Nodes that wait for the bracket's end and are deleted before it (one by one, with their
+// open parent, by Clear) leave nothing behind: the nodes added after them, which may take
+// their memory, get their items once, in order, and no deleted node reaches the window.
+TEST_F(LateItemsTest, NodesDeletedWhileTheyWaitLeaveNothingBehind) {
+    TTreeNodes* items = Tree->Items();
+    TTreeNode* open = Top(1);
+    open->Expand(false);
+    int told = 0;
+    Tree->OnDeletion = [&told](TObject*, TTreeNode*) { ++told; };
+    items->BeginUpdate();
+    std::vector<TTreeNode*> added;
+    for (int i = 0; i < 6; ++i) added.push_back(items->AddChild(nullptr, L"new " + IntToStr(i)));
+    for (int i = 0; i < 4; ++i) items->AddChild(open, L"under open " + IntToStr(i));
+    added[1]->Delete();
+    added[4]->Delete();
+    TTreeNode* again = items->AddChild(nullptr, L"again");
+    open->Delete();
+    EXPECT_EQ(told, 2 + 1 + kChildren + 4);
+    items->AddChild(nullptr, L"last");
+    items->EndUpdate();
+
+    std::vector<String> tops, nativeTops;
+    for (int i = 0; i < items->TopCount(); ++i) tops.push_back(Top(i)->Text());
+    for (auto h = reinterpret_cast<HTREEITEM>(::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0)); h;
+         h = reinterpret_cast<HTREEITEM>(
+             ::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(h)))) {
+        TTreeNode* n = items->GetNode(h);
+        ASSERT_NE(n, nullptr) << "an item without its node after " << nativeTops.size() << " rows";
+        nativeTops.push_back(n->Text());
+    }
+    EXPECT_EQ(nativeTops, tops);
+    EXPECT_EQ(tops.size(), static_cast<std::size_t>(kParents - 1 + 4 + 2));
+    EXPECT_EQ(tops[tops.size() - 2], L"again");
+    EXPECT_EQ(NativeCount(), static_cast<LRESULT>(tops.size())) << "only the top level has items";
+    EXPECT_NE(again->ItemId(), nullptr);
+
+    // Cleared inside the bracket: nothing waits any more, and what comes after shows alone.
+    items->BeginUpdate();
+    for (int i = 0; i < 5; ++i) items->AddChild(nullptr, L"doomed " + IntToStr(i));
+    items->Clear();
+    items->AddChild(nullptr, L"alone");
+    items->EndUpdate();
+    EXPECT_EQ(NativeCount(), 1);
+    EXPECT_EQ(Top(0)->Text(), L"alone");
+    EXPECT_EQ(items->GetNode(reinterpret_cast<HTREEITEM>(::SendMessageW(Tree->Handle(), TVM_GETNEXTITEM, TVGN_ROOT, 0))),
+              Top(0));
+}

@@ -226,3 +226,41 @@ TEST(FixedPool, ReusesFreedSlotsAndReleasesOnlyWhenEmpty) {
     pool.Release();
     EXPECT_EQ(pool.Blocks(), 0u);
 }
+
+// Captions round-trip whatever they hold: short Latin text in place, anything longer or
+// beyond U+00FF in a heap block, and every change between the two.
+TEST(TreeCaption, HoldsEveryTextAndChangesBetweenShortAndLong) {
+    const std::wstring cases[] = {
+        L"",
+        L"a",
+        L"Node 0000012",
+        L"fifteen chars!!",                  // the most held in place
+        L"sixteen chars!!!",                 // one more: on the heap
+        L"caf\u00e9 \u00ff",                 // the top of the first 256 code points, in place
+        L"\u0100",                           // the first beyond: on the heap
+        L"\u041f\u0440\u0438\u0432\u0435\u0442",
+        std::wstring(L"a\0b", 3),            // an embedded terminator is kept
+        std::wstring(300, L'x'),
+    };
+    TreeCaption caption;
+    EXPECT_TRUE(caption.Empty());
+    for (const std::wstring& before : cases) {
+        for (const std::wstring& text : cases) {
+            caption.Assign(before.data(), before.size());
+            caption.Assign(text.data(), text.size());
+            ASSERT_EQ(caption.Str(), text) << "after " << before.size() << " characters";
+            ASSERT_EQ(caption.Size(), text.size());
+            ASSERT_TRUE(caption.Equals(text.data(), text.size()));
+            if (!text.empty()) {
+                std::wstring other = text;
+                other.back() = other.back() == L'z' ? L'y' : L'z';
+                ASSERT_FALSE(caption.Equals(other.data(), other.size()));
+            }
+            ASSERT_FALSE(caption.Equals(L"?", text.size() == 1 ? 0 : 1));
+            TreeCaption::Scratch scratch;
+            const wchar_t* chars = caption.Chars(scratch);
+            ASSERT_EQ(std::wstring(chars, text.size()), text);
+            ASSERT_EQ(chars[text.size()], L'\0');
+        }
+    }
+}

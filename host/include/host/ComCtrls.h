@@ -176,7 +176,10 @@ public:
     // items of new nodes are made when first needed (this call makes them).
     HTREEITEM ItemId() const;
 
-    const String& Text() const { return FText; }
+    // The caption is kept compact (see TreeCaption): Text makes a string of it, TextChars
+    // lends it without one (for painting and comparing).
+    String Text() const { return FText.Str(); }
+    const Char* TextChars(TreeCaption::Scratch& scratch) const { return FText.Chars(scratch); }
     void SetText(const String& value);
     void* Data() const { return FData; }
     void SetData(void* value) { FData = value; }
@@ -274,7 +277,6 @@ private:
     int FImageIndex = 0;
     int FSelectedIndex = 0;
     int FStateIndex = -1;
-    int FWaitSlot = -1;                // its place among the nodes waiting for a native item
     signed char FChildrenForced = -1;  // -1 follows the children, 0 no button, 1 button
     // Flags of a bit each: a node is one of many, so they share a word.
     mutable bool FExpanded : 1 = false;  // as last set or reported by the window
@@ -286,8 +288,9 @@ private:
     bool FCollapseWaiting : 1 = false;   // collapsed by a walk; its native item follows at the walk's end
     bool FClosed : 1 = false;            // has its item, its children have none yet
     bool FButtonSet : 1 = false;         // the button of its item is set by the nodes (TVIF_CHILDREN)
+    bool FWaiting : 1 = false;           // among the nodes waiting for the bracket's end for an item
     TTreeNodes* FOwner;
-    String FText;
+    TreeCaption FText;
     void* FData = nullptr;
     HTREEITEM FItemId = nullptr;
 };
@@ -411,7 +414,7 @@ private:
     // all at once (MakeWaitingItems) when the bracket closes or a native answer is needed.
     void AwaitItem(TTreeNode* node);
     void Materialize() const {
-        if (FItemsWaitingLive > 0) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
+        if (!FItemsWaiting.empty()) const_cast<TTreeNodes*>(this)->MakeWaitingItems();
         if (!FOpens.empty()) const_cast<TTreeNodes*>(this)->OpenWaiting();
         if (!FCollapses.empty()) const_cast<TTreeNodes*>(this)->CollapseWaiting();
     }
@@ -445,7 +448,12 @@ private:
     bool TellAll(const std::vector<TTreeNode*>& nodes, std::exception_ptr& failure);
     void Tell(TTreeNode* node);
     void Unregister(TTreeNode* node);
+    // After a pass of Unregister, before the nodes can be freed.
+    void DropGoneWaiting();
     void FlushDeletes() noexcept;
+    // The native control deletes recursively, a level of its stack per level of the tree:
+    // subtrees deeper than this go natively in parts.
+    static constexpr int kNativeDepth = 1000;
     std::vector<TTreeNode*> DeepParts(TTreeNode* root);
     void DeleteDeepParts(TTreeNode* root);
     std::vector<HTREEITEM> AllDeepParts();
@@ -471,8 +479,8 @@ private:
     bool FRedrawOff = false;  // the bracket switched the window's own redrawing off
     int FBusy = 0;
     bool FFlushing = false;
-    std::vector<TTreeNode*> FItemsWaiting;  // nodes without their native item yet (slots may be empty)
-    int FItemsWaitingLive = 0;
+    std::vector<TTreeNode*> FItemsWaiting;  // nodes without their native item yet, all registered
+    bool FWaitingGone = false;              // a waiting node was unregistered: drop it from the list
     bool FMakingItems = false;
     std::vector<TTreeNode*> FCollapses;  // collapsed by a walk, the native item not yet
     std::vector<TTreeNode*> FOpens;  // expanded by a walk, the children's native items not yet
@@ -484,6 +492,7 @@ private:
     mutable WNDPROC FProcChecked = nullptr;
     mutable bool FProcDirect = false;
     // Item(Index) walks from the last node it returned.
+    int FDeepestLevel = 0;  // the deepest level a node was added at since the tree was last empty
     unsigned FGeneration = 0;
     unsigned FStateStamp = 0;
     mutable unsigned FCacheGeneration = ~0u;

@@ -5,7 +5,8 @@
 // linear search over all of its items, so asking it for the structure costs O(items) per
 // step; this structure answers the same questions in O(1) (amortised) instead.
 //
-// Children live in a vector. Each child caches its index; the parent remembers up to
+// Children live in a list of their parent's (one heap block; a leaf has none). Each child
+// caches its index; the parent remembers up to
 // which position the cached indexes are known to be right ("valid prefix"). Appending
 // keeps every cached index right; inserting or removing in the middle shortens the valid
 // prefix to the changed position, and the next query renumbers lazily from there up to the
@@ -17,6 +18,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -27,7 +30,7 @@ public:
     TreeNodeCore() = default;
     TreeNodeCore(const TreeNodeCore&) = delete;
     TreeNodeCore& operator=(const TreeNodeCore&) = delete;
-    ~TreeNodeCore() = default;
+    ~TreeNodeCore() { FreeKids(FKids); }
 
     bool CoreIsRoot() const { return FLevel < 0; }
     bool CoreAttached() const { return FParent != nullptr; }
@@ -36,27 +39,28 @@ public:
     // 0 for a top-level node; -1 for a root.
     int CoreLevel() const { return FLevel; }
 
-    int CoreCount() const { return static_cast<int>(FChildren.size()); }
-    bool CoreHasChildren() const { return !FChildren.empty(); }
+    int CoreCount() const { return FKids ? FKids->Size : 0; }
+    bool CoreHasChildren() const { return FKids != nullptr && FKids->Size > 0; }
     // Unchecked: 0 <= index < CoreCount().
-    TreeNodeCore* CoreChild(int index) const { return FChildren[static_cast<std::size_t>(index)]; }
-    TreeNodeCore* CoreFirstChild() const { return FChildren.empty() ? nullptr : FChildren.front(); }
-    TreeNodeCore* CoreLastChild() const { return FChildren.empty() ? nullptr : FChildren.back(); }
+    TreeNodeCore* CoreChild(int index) const { return FKids->Items()[index]; }
+    TreeNodeCore* CoreFirstChild() const { return CoreHasChildren() ? FKids->Items()[0] : nullptr; }
+    TreeNodeCore* CoreLastChild() const { return CoreHasChildren() ? FKids->Items()[FKids->Size - 1] : nullptr; }
 
     // Position among the parent's children; -1 when detached. Amortised O(1).
     int CoreIndex() const {
         const TreeNodeCore* p = FParent;
         if (!p) return -1;
         const int n = p->CoreCount();
-        if (FIndex >= 0 && FIndex < n && p->FChildren[static_cast<std::size_t>(FIndex)] == this)
-            return FIndex;
+        if (n == 0) return -1;
+        TreeNodeCore* const* items = p->FKids->Items();
+        if (FIndex >= 0 && FIndex < n && items[FIndex] == this) return FIndex;
         // Every child before the valid prefix's end is numbered right, so this child lies
         // at or after it: renumber from there up to this child.
-        for (int j = p->FIndexValid; j < n; ++j) {
-            TreeNodeCore* c = p->FChildren[static_cast<std::size_t>(j)];
+        for (int j = p->FKids->IndexValid; j < n; ++j) {
+            TreeNodeCore* c = items[j];
             c->FIndex = j;
             if (c == this) {
-                p->FIndexValid = j + 1;
+                p->FKids->IndexValid = j + 1;
                 return j;
             }
         }
@@ -78,7 +82,7 @@ public:
     // tree of this node's root. nullptr after the last node. Amortised O(1) per step over
     // a whole walk; one step climbs at most the node's depth.
     TreeNodeCore* CoreNext() const {
-        if (!FChildren.empty()) return FChildren.front();
+        if (CoreHasChildren()) return FKids->Items()[0];
         const TreeNodeCore* n = this;
         while (n->FParent) {
             if (TreeNodeCore* s = n->CoreNextSibling()) return s;
@@ -92,14 +96,14 @@ public:
         if (!FParent) return nullptr;
         TreeNodeCore* s = CorePrevSibling();
         if (!s) return FParent->CoreIsRoot() ? nullptr : FParent;
-        while (!s->FChildren.empty()) s = s->FChildren.back();
+        while (s->CoreHasChildren()) s = s->CoreLastChild();
         return s;
     }
     // The last node of this core's subtree in depth-first order (this one when it has no
     // children).
     TreeNodeCore* CoreDeepestLast() {
         TreeNodeCore* n = this;
-        while (!n->FChildren.empty()) n = n->FChildren.back();
+        while (n->CoreHasChildren()) n = n->CoreLastChild();
         return n;
     }
 
@@ -109,29 +113,42 @@ public:
         return false;
     }
 
-    // Inserts a detached child at position index (0 <= index <= CoreCount()).
+    // Inserts a detached child at position index (0 <= index <= CoreCount()). Only the
+    // list's growth can fail, before anything changed.
     void CoreInsertChild(int index, TreeNodeCore* child) {
-        const std::size_t at = static_cast<std::size_t>(index);
-        FChildren.insert(FChildren.begin() + static_cast<std::ptrdiff_t>(at), child);
+        const int n = CoreCount();
+        if (!FKids || n == FKids->Capacity) Regrow(n < 2 ? 4 : n * 2);
+        TreeNodeCore** items = FKids->Items();
+        std::copy_backward(items + index, items + n, items + n + 1);
+        items[index] = child;
+        ++FKids->Size;
         child->FParent = this;
         child->SetLevelBelow(FLevel);
-        if (FIndexValid >= index) {
+        if (FKids->IndexValid >= index) {
             // The new child is numbered right away. Appending keeps every number right;
             // inserting in the middle shifts the children after it, whose numbers are
             // then renewed lazily.
             child->FIndex = index;
-            FIndexValid = index + 1;
+            FKids->IndexValid = index + 1;
         }
     }
     void CoreAppendChild(TreeNodeCore* child) { CoreInsertChild(CoreCount(), child); }
 
-    // Takes this node (with its subtree) out of its parent's children.
+    // Takes this node (with its subtree) out of its parent's children. The parent's list
+    // goes with its last child.
     void CoreDetach() {
         TreeNodeCore* p = FParent;
         if (!p) return;
         const int i = CoreIndex();
-        p->FChildren.erase(p->FChildren.begin() + i);
-        if (p->FIndexValid > i) p->FIndexValid = i;
+        Kids* kids = p->FKids;
+        TreeNodeCore** items = kids->Items();
+        std::copy(items + i + 1, items + kids->Size, items + i);
+        if (--kids->Size == 0) {
+            FreeKids(kids);
+            p->FKids = nullptr;
+        } else if (kids->IndexValid > i) {
+            kids->IndexValid = i;
+        }
         FParent = nullptr;
         FIndex = -1;
     }
@@ -139,21 +156,25 @@ public:
     // Drops every child link of this core without touching the children themselves
     // (used when the owner frees a whole subtree).
     void CoreForgetChildren() {
-        FChildren.clear();
-        FIndexValid = 0;
+        FreeKids(FKids);
+        FKids = nullptr;
     }
 
     // Reorders the children with a strict weak order; equal children keep their order.
     // A comparison that throws leaves the order as it was (the sort works on a copy).
     template <typename Less>
     void CoreSortChildren(Less less) {
-        std::vector<TreeNodeCore*> sorted = FChildren;
+        const int n = CoreCount();
+        if (n < 2) return;
+        std::vector<TreeNodeCore*> sorted(FKids->Items(), FKids->Items() + n);
         std::stable_sort(sorted.begin(), sorted.end(), less);
-        FChildren.swap(sorted);
-        FIndexValid = 0;
+        std::copy(sorted.begin(), sorted.end(), FKids->Items());
+        FKids->IndexValid = 0;
     }
 
-    void CoreReserveChildren(std::size_t n) { FChildren.reserve(n); }
+    void CoreReserveChildren(std::size_t n) {
+        if (n > static_cast<std::size_t>(FKids ? FKids->Capacity : 0)) Regrow(static_cast<int>(n));
+    }
 
 protected:
     // A node that is not a root: level 0 until it is inserted somewhere.
@@ -161,18 +182,117 @@ protected:
     explicit TreeNodeCore(NodeTag) : FLevel(0) {}
 
 private:
+    // The children of a parent: their number, the room for them, the end of the prefix
+    // whose cached indexes are right, then the pointers. A leaf holds no list at all (a
+    // null pointer), so a node pays for one only while it has children.
+    struct alignas(alignof(TreeNodeCore*)) Kids {
+        int Size;
+        int Capacity;
+        int IndexValid;  // children [0, IndexValid) carry their right index
+        TreeNodeCore** Items() { return reinterpret_cast<TreeNodeCore**>(this + 1); }
+    };
+    static void FreeKids(Kids* kids) noexcept {
+        if (kids) ::operator delete(static_cast<void*>(kids));
+    }
+    void Regrow(int capacity) {
+        void* raw = ::operator new(sizeof(Kids) + sizeof(TreeNodeCore*) * static_cast<std::size_t>(capacity));
+        Kids* kids = new (raw) Kids{CoreCount(), capacity, FKids ? FKids->IndexValid : 0};
+        if (FKids) std::copy(FKids->Items(), FKids->Items() + FKids->Size, kids->Items());
+        FreeKids(FKids);
+        FKids = kids;
+    }
     void SetLevelBelow(int parentLevel) {
         const int level = parentLevel + 1;
         if (FLevel == level) return;
         FLevel = level;
-        for (TreeNodeCore* c : FChildren) c->SetLevelBelow(level);
+        for (int i = 0; i < CoreCount(); ++i) FKids->Items()[i]->SetLevelBelow(level);
     }
 
     TreeNodeCore* FParent = nullptr;
-    std::vector<TreeNodeCore*> FChildren;
+    Kids* FKids = nullptr;
     mutable int FIndex = -1;
-    mutable int FIndexValid = 0;  // children [0, FIndexValid) carry their right index
     int FLevel = -1;
+};
+
+// A node's caption in 16 bytes: up to 15 characters below U+0100 held in place, a byte
+// each (most captions are short names and numbers), any other text in a block of its own
+// on the heap. Saves a node the string object and, for short captions, the heap block
+// that a wide string of more than seven characters needs.
+class TreeCaption {
+public:
+    static constexpr std::size_t kInline = 15;
+    // Room for a short caption widened, with its terminator.
+    using Scratch = wchar_t[kInline + 1];
+
+    TreeCaption() = default;
+    TreeCaption(const TreeCaption&) = delete;
+    TreeCaption& operator=(const TreeCaption&) = delete;
+    ~TreeCaption() {
+        if (IsLong()) ::operator delete(static_cast<void*>(LongBlock()));
+    }
+
+    std::size_t Size() const { return IsLong() ? LongBlock()->Size : FBytes[kInline]; }
+    bool Empty() const { return Size() == 0; }
+
+    // The caption, null-terminated: the heap block's own characters, or the short caption
+    // widened into scratch.
+    const wchar_t* Chars(Scratch& scratch) const {
+        if (IsLong()) return LongBlock()->Chars();
+        const std::size_t n = FBytes[kInline];
+        for (std::size_t i = 0; i < n; ++i) scratch[i] = static_cast<wchar_t>(FBytes[i]);
+        scratch[n] = 0;
+        return scratch;
+    }
+
+    std::wstring Str() const {
+        if (IsLong()) return std::wstring(LongBlock()->Chars(), LongBlock()->Size);
+        return std::wstring(FBytes, FBytes + FBytes[kInline]);
+    }
+
+    bool Equals(const wchar_t* s, std::size_t n) const {
+        if (IsLong()) return LongBlock()->Size == n && std::equal(s, s + n, LongBlock()->Chars());
+        if (FBytes[kInline] != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (static_cast<wchar_t>(FBytes[i]) != s[i]) return false;
+        return true;
+    }
+
+    // Only the heap block can fail, before the caption changed.
+    void Assign(const wchar_t* s, std::size_t n) {
+        const bool fits = n <= kInline && std::all_of(s, s + n, [](wchar_t c) {
+                              return static_cast<std::uint32_t>(c) < 0x100u;
+                          });
+        Long* block = nullptr;
+        if (!fits) {
+            block = static_cast<Long*>(::operator new(sizeof(Long) + (n + 1) * sizeof(wchar_t)));
+            block->Size = n;
+            std::copy(s, s + n, block->Chars());
+            block->Chars()[n] = 0;
+        }
+        if (IsLong()) ::operator delete(static_cast<void*>(LongBlock()));
+        if (block) {
+            std::memcpy(FBytes, &block, sizeof block);
+            FBytes[kInline] = kLong;
+            return;
+        }
+        for (std::size_t i = 0; i < n; ++i) FBytes[i] = static_cast<unsigned char>(s[i]);
+        FBytes[kInline] = static_cast<unsigned char>(n);
+    }
+
+private:
+    static constexpr unsigned char kLong = 0xFF;
+    struct alignas(wchar_t) Long {
+        std::size_t Size;
+        wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
+    };
+    bool IsLong() const { return FBytes[kInline] == kLong; }
+    Long* LongBlock() const {
+        Long* block;
+        std::memcpy(&block, FBytes, sizeof block);
+        return block;
+    }
+
+    alignas(void*) unsigned char FBytes[kInline + 1] = {};  // the last byte: the length, or kLong
 };
 
 // A map from the native item handles to their nodes: open addressing with linear probing
