@@ -1,9 +1,12 @@
 #include "host/Classes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 namespace host {
 
@@ -47,6 +50,86 @@ void ShortCutToKey(TShortCut shortCut, Word& key, TShiftState& shift) {
 
 TObject::~TObject() = default;
 String TObject::ClassName() const { return L"TObject"; }
+
+// ---- free notices of persistent objects ------------------------------------------------
+
+namespace {
+
+// Who watches which object. Few objects are watched at a time (what an inspector shows),
+// so an object that nobody watches pays one atomic read as it goes.
+struct TFreeWatches {
+    std::mutex Lock;
+    std::unordered_multimap<const TPersistent*, TFreeWatcher*> Map;
+    std::atomic<int> Count{0};
+};
+
+TFreeWatches& FreeWatches() {
+    static TFreeWatches* watches = new TFreeWatches;  // outlives every static object's destructor
+    return *watches;
+}
+
+}  // namespace
+
+TPersistent::~TPersistent() {
+    TFreeWatches& w = FreeWatches();
+    if (w.Count.load(std::memory_order_relaxed) == 0) return;
+    // One watcher at a time, taken off first: a watcher may stop watching others (or go)
+    // while it hears of this one.
+    for (;;) {
+        TFreeWatcher* watcher = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(w.Lock);
+            auto it = w.Map.find(this);
+            if (it == w.Map.end()) return;
+            watcher = it->second;
+            w.Map.erase(it);
+            --w.Count;
+        }
+        try {
+            watcher->PersistentFreed(this);
+        } catch (...) {
+            // a destructor goes on; the watcher's failure is its own
+        }
+    }
+}
+
+void TPersistent::AddFreeWatcher(TFreeWatcher* Watcher) const {
+    if (!Watcher) return;
+    TFreeWatches& w = FreeWatches();
+    std::lock_guard<std::mutex> guard(w.Lock);
+    auto range = w.Map.equal_range(this);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == Watcher) return;
+    w.Map.emplace(this, Watcher);
+    ++w.Count;
+}
+
+void TPersistent::RemoveFreeWatcher(TFreeWatcher* Watcher) const {
+    TFreeWatches& w = FreeWatches();
+    if (w.Count.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> guard(w.Lock);
+    auto range = w.Map.equal_range(this);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == Watcher) {
+            w.Map.erase(it);
+            --w.Count;
+            return;
+        }
+}
+
+TFreeWatcher::~TFreeWatcher() {
+    TFreeWatches& w = FreeWatches();
+    if (w.Count.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> guard(w.Lock);
+    for (auto it = w.Map.begin(); it != w.Map.end();) {
+        if (it->second == this) {
+            it = w.Map.erase(it);
+            --w.Count;
+        } else {
+            ++it;
+        }
+    }
+}
 
 String TPersistent::ClassName() const { return L"TPersistent"; }
 

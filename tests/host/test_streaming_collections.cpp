@@ -233,3 +233,47 @@ TEST_F(Collections, ItemPropertiesAsTextBelongToTheHoldersRoot) {
     TColumn loose(nullptr);
     EXPECT_EQ(PropertyRoot(&loose), nullptr);
 }
+
+namespace {
+
+struct TRecorder : TFreeWatcher {
+    std::vector<const TPersistent*> Freed;
+    std::function<void(TPersistent*)> Also;
+    void PersistentFreed(TPersistent* o) override {
+        Freed.push_back(o);
+        if (Also) Also(o);
+    }
+};
+
+}  // namespace
+
+// Any persistent object tells its watchers when it goes: a collection item, a string list.
+TEST_F(Collections, FreeWatchersHearOfAnyPersistentObject) {
+    TRecorder first, second;
+    TCollectionItem* item = grid->Columns()->Add();
+    auto* lines = new TStringList;
+    item->AddFreeWatcher(&first);
+    item->AddFreeWatcher(&first);  // once is enough
+    item->AddFreeWatcher(&second);
+    lines->AddFreeWatcher(&first);
+    lines->AddFreeWatcher(&second);
+    lines->RemoveFreeWatcher(&second);
+    grid->Columns()->Delete(0);
+    EXPECT_EQ(first.Freed, (std::vector<const TPersistent*>{item}));
+    EXPECT_EQ(second.Freed, (std::vector<const TPersistent*>{item}));
+    delete lines;
+    EXPECT_EQ(first.Freed, (std::vector<const TPersistent*>{item, lines}));
+    EXPECT_EQ(second.Freed.size(), 1u) << "a watcher that stopped hears nothing";
+    // A watcher that goes first is never called; one may stop another while it hears.
+    auto* gone = new TRecorder;
+    auto* watched = new TStringList;
+    watched->AddFreeWatcher(gone);
+    delete gone;
+    TRecorder one, two;  // whichever hears first stops the other
+    one.Also = [&](TPersistent* o) { o->RemoveFreeWatcher(&two); };
+    two.Also = [&](TPersistent* o) { o->RemoveFreeWatcher(&one); };
+    watched->AddFreeWatcher(&one);
+    watched->AddFreeWatcher(&two);
+    delete watched;
+    EXPECT_EQ(one.Freed.size() + two.Freed.size(), 1u);
+}

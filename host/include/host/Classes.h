@@ -94,9 +94,12 @@ public:
     virtual String ClassName() const;
 };
 
+class TFreeWatcher;
+
 // An object that can copy the state of another through Assign.
 class HOST_API TPersistent : public TObject {
 public:
+    ~TPersistent() override;
     // Copies Source into this object; classes that know Source's kind override it.
     // The base asks Source to AssignTo this, and raises EConvertError when neither knows the other.
     virtual void Assign(TPersistent* Source);
@@ -111,9 +114,30 @@ public:
     // for an object that belongs to none (a component's owner is Owner()).
     virtual TPersistent* GetOwner() const { return nullptr; }
 
+    // Watcher hears (TFreeWatcher::PersistentFreed) once when this object is destroyed: the
+    // free notification of any persistent object (a font, a collection item), as
+    // FreeNotification is a component's. The notice comes as the object's last destructor
+    // runs, when its own parts are gone: the watcher lets go of the pointer and reads
+    // nothing through it. Adding a watcher twice is harmless.
+    void AddFreeWatcher(TFreeWatcher* Watcher) const;
+    void RemoveFreeWatcher(TFreeWatcher* Watcher) const;
+
 protected:
     virtual void AssignTo(TPersistent* Dest);
     [[noreturn]] void AssignError(TPersistent* Source);
+};
+
+// What watches persistent objects for their destruction; it stops watching every object
+// when it is destroyed itself.
+class HOST_API TFreeWatcher {
+public:
+    TFreeWatcher() = default;
+    TFreeWatcher(const TFreeWatcher&) = delete;
+    TFreeWatcher& operator=(const TFreeWatcher&) = delete;
+    virtual void PersistentFreed(TPersistent* Object) = 0;
+
+protected:
+    virtual ~TFreeWatcher();
 };
 
 enum TComponentStateFlag : unsigned char {
