@@ -32,7 +32,6 @@ constexpr UINT CM_RELEASESEARCH = host::CM_BASE + 0x181;
 constexpr UINT CM_RESTRUCTURE = host::CM_BASE + 0x182;
 
 const wchar_t* const kNone = L"(none)";
-const wchar_t* const kCustomColor = L"(Custom...)";
 
 bool IsColor(const TPropInfo& p) {
     std::int64_t v = 0;
@@ -568,7 +567,7 @@ void TPropertyInspector::GetEditStyle(TTreeNode* Node, TEditStyle& aEditStyle) {
     case host::tkComponent: aEditStyle = etsPickList; break;
     case host::tkSet: aEditStyle = etsCheckList; break;
     case host::tkInteger:
-        if (IsColor(p)) aEditStyle = etsPickList;
+        if (IsColor(p)) aEditStyle = etsPickListEllipsis;  // the names, and the dialog for any other
         break;
     case host::tkClass:
         if (row->Font() || row->Strings()) aEditStyle = etsEllipsis;
@@ -588,10 +587,7 @@ void TPropertyInspector::GetPicklist(TTreeNode* Node, TStrings*& aPickList) {
             for (int i = 0; i < names->Count(); ++i) aPickList->Add(names->Name(i));
         break;
     case host::tkInteger:
-        if (IsColor(p)) {
-            host::GetColorValues([&](const String& name) { aPickList->Add(name); });
-            aPickList->Add(kCustomColor);
-        }
+        if (IsColor(p)) host::GetColorValues([&](const String& name) { aPickList->Add(name); });
         break;
     case host::tkComponent: {
         aPickList->Add(kNone);
@@ -635,17 +631,7 @@ void TPropertyInspector::IsReadOnlyNode(TTreeNode* Node, bool& aReadOnly) {
 void TPropertyInspector::ValidateNodeData(TTreeNode* Node, const String& aData) {
     TRow* row = RowOf(Node);
     if (!row || row->Member >= 0) return;
-    String text = aData;
-    if (IsColor(row->Prop()) && text == kCustomColor) {
-        host::TColor color = 0;
-        std::int64_t v = 0;
-        if (row->Prop().GetOrdinal(row->Targets.front().Object, v)) color = static_cast<host::TColor>(v);
-        host::TComponentWatch watch(this);
-        const bool chosen = ExecuteColorDialog(color);
-        if (watch.Gone() || !chosen || RowOf(Node) != row) return;
-        text = host::ColorToString(color);
-    }
-    Commit(*row, text);
+    Commit(*row, aData);
 }
 
 bool TPropertyInspector::Commit(TRow& Row, const String& Text) {
@@ -734,6 +720,18 @@ void TPropertyInspector::EditButtonClick(TTreeNode* Node) {
     TRow* row = RowOf(Node);
     if (!row) return;
     host::TComponentWatch watch(this);
+    if (row->Member < 0 && IsColor(row->Prop())) {
+        // The dialog starts from the stored colour; its choice is committed like a typed one
+        // and the editor shows it.
+        host::TColor color = 0;
+        std::int64_t v = 0;
+        if (row->Prop().GetOrdinal(row->Targets.front().Object, v)) color = static_cast<host::TColor>(v);
+        const bool chosen = ExecuteColorDialog(color);
+        if (watch.Gone() || !chosen || RowOf(Node) != row) return;
+        if (!Commit(*row, host::ColorToString(color)) || watch.Gone()) return;
+        if (EditNode() == Node && InplaceEditor()) InplaceEditor()->UpdateContents();
+        return;
+    }
     if (host::TFont* font = row->Font()) {
         host::TFont chosen;
         chosen.Assign(font);

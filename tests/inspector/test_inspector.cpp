@@ -290,7 +290,7 @@ TEST_F(Inspector, EveryKindShowsEditsAndRefuses) {
         {L"Options", "[]", etsCheckList, false, {"optFirst", "optSecond", "optThird"}, L"optFirst,optThird",
          "[optFirst, optThird]", L"optFifth", "Invalid value 'optFifth' for property Options: no member named optFifth "
                                              "(members: optFirst, optSecond, optThird)"},
-        {L"Color", "clWindow", etsPickList, false, {"clBlack"}, L"clRed", "clRed", L"reddish",
+        {L"Color", "clWindow", etsPickListEllipsis, false, {"clBlack"}, L"clRed", "clRed", L"reddish",
          "Invalid value 'reddish' for property Color: not an integer nor a known identifier"},
         {L"Font", "(TFont)", etsEllipsis, false, {}, L"", "", L"", ""},
         {L"Lines", "(2 lines)", etsEllipsis, false, {}, L"", "", L"", ""},
@@ -427,10 +427,10 @@ TEST_F(Inspector, EllipsisDialogsWriteFontsLinesAndColours) {
     View()->AEditButtonClick(Row(L"Lines"));
     EXPECT_EQ(a->Lines()->Count(), 3);
     EXPECT_EQ(Value(L"Lines"), "(3 lines)");
-    // The colour list's last entry asks the system's dialog.
-    EXPECT_EQ(Picklist(View(), Row(L"Color")).back(), "(Custom...)");
-    View()->AValidateNodeData(Row(L"Color"), L"(Custom...)");
+    // The colour's ellipsis asks the system's dialog; its list holds only colour names.
+    View()->AEditButtonClick(Row(L"Color"));
     EXPECT_EQ(a->Color(), 0x123456);
+    for (const std::string& name : Picklist(View(), Row(L"Color"))) EXPECT_EQ(name.rfind("cl", 0), 0u) << name;
     // A dialog cancelled writes nothing.
     View()->Font = [](host::TFont& f) {
         f.SetName(L"Tahoma");
@@ -729,6 +729,75 @@ TEST_F(Inspector, ListsChooseWithTheKeys) {
     EXPECT_EQ(Value(L"Options"), "[optFirst]");
 }
 
+// A colour row as the user meets it: the editor shows the list's arrow and an ellipsis
+// beside it; the arrow and Alt+Down drop the colour names, the ellipsis and Ctrl+Enter
+// open the colour dialog, whose choice is written and shown in the editor.
+TEST_F(Inspector, ColourHasItsNamesAndAnEllipsisToTheDialog) {
+    int dialogs = 0;
+    View()->Color = [&](host::TColor& c) {
+        ++dialogs;
+        c = dialogs == 1 ? 0x123456 : host::clRed;
+        return true;
+    };
+    View()->SetSelected(Row(L"Color"));
+    vtest::PumpMessages();
+    vtest::PressKey(VK_F2);
+    ASSERT_TRUE(EditorShown());
+    ASSERT_EQ(Editor()->EditStyle(), etsPickListEllipsis);
+    // The two buttons: three black squares in the ellipsis, the arrow's black glyph in its own.
+    const TRect dots = Editor()->EllipsisRect();
+    const TRect arrow = Editor()->ButtonRect();
+    ASSERT_EQ(dots.Right, arrow.Left);
+    const vtest::Capture shot = vtest::CaptureClient(Editor()->Handle());
+    const int w = std::max(Editor()->ButtonWidth() >> 3, 1);
+    EXPECT_EQ(shot.CountColor(RGB(0, 0, 0), dots.Left, dots.Top, dots.Right, dots.Bottom), 3 * w * w);
+    EXPECT_GT(shot.CountColor(RGB(0, 0, 0), arrow.Left, arrow.Top, arrow.Right, arrow.Bottom), 3);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(shot.Pixel(dots.Left + 2, dots.Top + 2), face);
+    EXPECT_EQ(shot.Pixel(arrow.Left + 2, arrow.Top + 2), face);
+    auto clickAt = [&](const TRect& r) {
+        const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+        vtest::MouseDown(Editor(), host::mbLeft, x, y, MK_LBUTTON);
+        vtest::MouseUp(Editor(), host::mbLeft, x, y);
+        vtest::PumpMessages();
+    };
+    // The ellipsis: the dialog, its colour written and in the editor.
+    clickAt(dots);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(a->Color(), 0x123456);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Editor()->Text(), View()->RowValue(Row(L"Color")));
+    EXPECT_FALSE(Editor()->ListVisible());
+    // The arrow: the names, and no dialog.
+    clickAt(arrow);
+    EXPECT_TRUE(Editor()->ListVisible());
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_NE(Editor()->DropList(), nullptr);
+    EXPECT_EQ(vtest::Utf8(Editor()->DropList()->Items()->Strings(0)), "clBlack");
+    vtest::PostKeyPress(VK_ESCAPE);
+    EXPECT_FALSE(Editor()->ListVisible());
+    {
+        vtest::KeyState alt({VK_MENU});
+        vtest::PostKeyPress(VK_DOWN, true);
+    }
+    EXPECT_TRUE(Editor()->ListVisible());
+    // Ctrl+Enter, with the list down: the list closes and the dialog opens.
+    {
+        vtest::KeyState ctrl({VK_CONTROL});
+        vtest::PostKeyPress(VK_RETURN);
+    }
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(a->Color(), host::clRed);
+    EXPECT_EQ(vtest::Utf8(Editor()->Text()), "clRed");
+    // Enter after it writes nothing more: the editor holds what is stored.
+    const int before = dialogs;
+    vtest::PressKey(VK_RETURN);
+    vtest::PumpMessages();
+    EXPECT_EQ(a->Color(), host::clRed);
+    EXPECT_EQ(dialogs, before);
+}
+
 // The editing promise through the inspector, in seeded random sequences of real gestures
 // over a string row and an integer row: whenever the editor is left by Enter, Tab, an arrow
 // or a click on another row, what it held reaches the property exactly once when it differs
@@ -900,6 +969,6 @@ TEST_F(Inspector, SystemDialogsWriteWhatTheyGiveBack) {
     EXPECT_EQ(a->Font()->Size(), std::stoi(gSize));
     a->SetColor(0x00336699);
     ::SetTimer(nullptr, 0, 10, PressOk);
-    plain->AValidateNodeData(plain->FindRow(L"Color"), L"(Custom...)");
+    plain->AEditButtonClick(plain->FindRow(L"Color"));
     EXPECT_EQ(a->Color(), 0x00336699);
 }
