@@ -289,8 +289,6 @@ void TPropertyInspector::Rebuild() {
     Items()->Clear();  // an editor bound to a row lets go of it, with nothing committed
     FRows.clear();
     UnwatchNested();
-    // Under the open search box: an empty row it covers, so no property hides beneath it.
-    if (FSearchBox) Items()->AddChildObject(nullptr, String(), nullptr)->SetStateIndex(NodeState::None);
     if (!FSelection.empty()) AddRows(nullptr, FSelection, String());
     Items()->EndUpdate();
     FRebuilding = false;
@@ -374,10 +372,34 @@ void TPropertyInspector::SetFilter(const String& Text) {
     if (FSearchBox && FSearchBox->Text() != Text) FSearchBox->SetText(Text);
 }
 
+// The box lies in a band of the non-client area between the headers and the rows, so the
+// rows start below it and none scrolls under it. A window shows only in its parent's client
+// area, so the box is a sibling of the inspector, kept over the band as the inspector moves.
+int TPropertyInspector::SearchBandHeight() const { return FSearchBox ? ScaleValue(21) : 0; }
+
+void TPropertyInspector::PlaceSearchBox() {
+    if (!FSearchBox || !HandleAllocated() || !Parent() || !Parent()->HandleAllocated()) return;
+    FSearchBox->SetVisible(::IsWindowVisible(Handle()) != FALSE);
+    POINT origin{0, 0};
+    ::ClientToScreen(Handle(), &origin);
+    RECT band{origin.x, origin.y - SearchBandHeight(), origin.x + ClientWidth(), origin.y};
+    ::MapWindowPoints(nullptr, Parent()->Handle(), reinterpret_cast<POINT*>(&band), 2);
+    FSearchBox->SetBounds(band.left, band.top, band.right - band.left, band.bottom - band.top);
+    ::SetWindowPos(FSearchBox->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TPropertyInspector::FrameChanged() {
+    if (HandleAllocated())
+        ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                       SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TPropertyInspector::ShowSearchBox() {
+    if (!Parent()) return;
     if (!FSearchBox) {
         FSearchBox = new host::TEdit(this);
-        FSearchBox->SetParent(this);
+        FSearchBox->SetTabStop(false);
+        FSearchBox->SetParent(Parent());
         FSearchBox->SetText(FFilter);
         FSearchBox->OnChange = [this](host::TObject*) {
             if (FSearchBox) SetFilter(FSearchBox->Text());
@@ -391,12 +413,9 @@ void TPropertyInspector::ShowSearchBox() {
                 HideSearchBox(false);
             }
         };
-        Rebuild();  // the row the box covers
+        FrameChanged();  // the band opens
     }
-    // Over the first row, the width of the client area.
-    TTreeNode* first = Items()->GetFirstNode();
-    const host::TRect r = first ? first->DisplayRect(false) : host::TRect{0, 0, ClientWidth(), 20};
-    FSearchBox->SetBounds(0, r.Top, ClientWidth(), std::max(r.Bottom - r.Top, 18));
+    PlaceSearchBox();
     FSearchBox->SetFocus();
     FSearchBox->SelectAll();
 }
@@ -408,6 +427,7 @@ void TPropertyInspector::HideSearchBox(bool Clear) {
     FSearchBox = nullptr;
     box->OnChange = nullptr;
     box->Hide();
+    FrameChanged();  // the band closes
     if (Clear) {
         FFilter.clear();
         FFilterUpper.clear();
@@ -942,6 +962,15 @@ void TPropertyInspector::Dispatch(host::TMessage& Message) {
     case WM_VSCROLL:
         FToolTip->Hide();
         TVarnelView::Dispatch(Message);
+        break;
+    case WM_NCCALCSIZE:
+        TVarnelView::Dispatch(Message);
+        // Below the headers: the search band (the first rectangle in both forms of the message).
+        if (FSearchBox) reinterpret_cast<RECT*>(Message.LParam)->top += SearchBandHeight();
+        break;
+    case WM_WINDOWPOSCHANGED:
+        TVarnelView::Dispatch(Message);
+        PlaceSearchBox();
         break;
     case CM_REOPENREFUSED: ReopenRefused(); break;
     case CM_RESTRUCTURE:

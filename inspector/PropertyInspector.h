@@ -59,8 +59,9 @@ public:
     void SetSortByName(bool Value);
 
     // Only the properties whose name contains Text (ignoring case) show, with the rows they
-    // are nested in; empty shows all. Ctrl+F opens a search box over the rows that sets it
-    // as the user types (Esc clears it, Enter or Down goes back to the rows).
+    // are nested in; empty shows all. Ctrl+F opens a search box above the rows (the rows
+    // move down below it) that sets it as the user types (Esc clears it, Enter or Down
+    // goes back to the rows).
     const String& Filter() const { return FFilter; }
     void SetFilter(const String& Text);
     // The search box while it is open, else nullptr.
@@ -118,6 +119,9 @@ private:
                  int Depth = 0);
     bool Matches(const String& Name) const;
     void HideSearchBox(bool Clear);
+    int SearchBandHeight() const;
+    void PlaceSearchBox();
+    void FrameChanged();
     // The whole text of the cell at client point (X, Y) when its column cuts it off.
     bool CutOffText(int X, int Y, String& Text, host::TRect& Cell);
     void MakeChildren(TTreeNode* Node);

@@ -231,6 +231,22 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The open search box covers no part of the client area (where every row is) and lies
+    // right above it, across its width.
+    ::testing::AssertionResult SearchBoxAboveTheRows() {
+        host::TEdit* box = View()->SearchBox();
+        if (!box || !::IsWindowVisible(box->Handle())) return ::testing::AssertionFailure() << "no search box shown";
+        RECT b, c;
+        ::GetWindowRect(box->Handle(), &b);
+        ::GetClientRect(View()->Handle(), &c);
+        ::MapWindowPoints(View()->Handle(), nullptr, reinterpret_cast<POINT*>(&c), 2);
+        if (b.bottom != c.top || b.left != c.left || b.right != c.right || b.top >= b.bottom)
+            return ::testing::AssertionFailure() << "box (" << b.left << "," << b.top << "," << b.right << "," << b.bottom
+                                                 << "), rows (" << c.left << "," << c.top << "," << c.right << ","
+                                                 << c.bottom << ")";
+        return ::testing::AssertionSuccess();
+    }
+
     std::unique_ptr<TSampleRoot> root;
     TSample* a = nullptr;
     TSample* b = nullptr;
@@ -637,11 +653,28 @@ TEST_F(Inspector, CtrlFOpensASearchBoxThatFiltersAsTheUserTypes) {
     vtest::TypeText(L"siz");
     vtest::PumpMessages();
     EXPECT_EQ(View()->Filter(), L"siz");
-    // The first row lies under the box; the matching rows follow it.
+    // The box lies above the rows: the client area, where the rows are, starts below it,
+    // and the first row is the first match, whole at the top of it.
+    EXPECT_TRUE(SearchBoxAboveTheRows());
     TTreeNode* first = View()->Items()->GetFirstNode();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->Text(), L"");
-    EXPECT_EQ(Captions(first->getNextSibling()), (std::vector<std::string>{"Font"}));
+    EXPECT_EQ(Captions(first), (std::vector<std::string>{"Font"}));
+    EXPECT_EQ(first->DisplayRect(false).Top, 0);
+    // It goes with the inspector.
+    View()->SetBounds(30, 20, 300, 300);
+    vtest::PumpMessages();
+    EXPECT_TRUE(SearchBoxAboveTheRows());
+    // Many rows, scrolled: still none under the box.
+    vtest::TypeText(std::wstring(3, L'\b'));
+    vtest::PumpMessages();
+    ASSERT_EQ(View()->Filter(), L"");
+    View()->SetBounds(30, 20, 300, 90);
+    vtest::PumpMessages();
+    ::SendMessageW(View()->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    vtest::PumpMessages();
+    EXPECT_TRUE(SearchBoxAboveTheRows());
+    vtest::TypeText(L"siz");
+    vtest::PumpMessages();
     // Enter goes back to the rows with the filter kept.
     vtest::PressKey(VK_RETURN);
     vtest::PumpMessages();
