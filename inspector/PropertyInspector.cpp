@@ -123,10 +123,12 @@ TPropertyInspector::TPropertyInspector(TComponent* AOwner) : TVarnelView(AOwner)
     // A member row's check is its own: no parent or child takes it over.
     OnRefreshState = [](TTreeNode*, TRefreshMode, bool& allow) { allow = false; };
     FToolTip = std::make_unique<host::TToolTip>(this);
+    FBalloon = std::make_unique<host::TToolTip>(this, host::ttsBalloon);
 }
 
 TPropertyInspector::~TPropertyInspector() {
     FToolTip.reset();
+    FBalloon.reset();
     for (TPersistent* o : FSelection) Watch(o, false);
     UnwatchNested();
 }
@@ -274,6 +276,7 @@ void TPropertyInspector::Refresh() {
 }
 
 void TPropertyInspector::SetStatus(const String& Text) {
+    if (Text.empty()) FBalloon->Hide();
     if (Text == FStatusText) return;
     FStatusText = Text;
     if (OnStatusChange) OnStatusChange(this);
@@ -283,6 +286,7 @@ void TPropertyInspector::SetStatus(const String& Text) {
 
 void TPropertyInspector::Rebuild() {
     FToolTip->Hide();
+    FBalloon->Hide();
     FRefusedNode = nullptr;
     FRebuilding = true;
     Items()->BeginUpdate();
@@ -698,6 +702,13 @@ void TPropertyInspector::ReopenRefused() {
     if (watch.Gone() || EditNode() != node || !InplaceEditor()) return;
     InplaceEditor()->SetText(FRefusedText);
     InplaceEditor()->SelectAll();
+    // Why, in a balloon pointing at the editor, until the user types or leaves it.
+    TRow* row = RowOf(node);
+    if (!row || FStatusText.empty() || !InplaceEditor()->HandleAllocated()) return;
+    RECT r;
+    ::GetWindowRect(InplaceEditor()->Handle(), &r);
+    FBalloon->SetTitle(row->Prop().Name(), host::ttiError);
+    FBalloon->Show(FStatusText, r.left + std::min<int>(ScaleValue(16), (r.right - r.left) / 2), r.bottom - 2);
 }
 
 void TPropertyInspector::StateChange(TTreeNode* Node) {
@@ -961,6 +972,15 @@ void TPropertyInspector::Dispatch(host::TMessage& Message) {
     case WM_MOUSEWHEEL:
     case WM_VSCROLL:
         FToolTip->Hide();
+        FBalloon->Hide();
+        TVarnelView::Dispatch(Message);
+        break;
+    case WM_COMMAND:
+        // The refused value's balloon goes once the user types or leaves the editor.
+        if (InplaceEditor() && InplaceEditor()->HandleAllocated() &&
+            reinterpret_cast<HWND>(Message.LParam) == InplaceEditor()->Handle() &&
+            (HIWORD(Message.WParam) == EN_CHANGE || HIWORD(Message.WParam) == EN_KILLFOCUS))
+            FBalloon->Hide();
         TVarnelView::Dispatch(Message);
         break;
     case WM_NCCALCSIZE:

@@ -12,7 +12,7 @@
 // Refresh() makes the rows again when an object's rows can change (an item added to a
 // collection, which shows as a parent row of one row per item). A value the property
 // refuses (or a setter that throws) is written to none of the objects: the editor opens
-// again on its row with the typed text, and StatusText() says why. A selected object that
+// again on its row with the typed text, and StatusText() and a balloon at the editor say why. A selected object that
 // is destroyed (a component, a font, a collection item) leaves the selection at once; a
 // nested object that goes while its owner stays (an item deleted) takes its rows with it.
 //
@@ -93,6 +93,9 @@ public:
     // The tooltip that shows a caption or value its column cuts off, while the mouse is
     // over it.
     host::TToolTip* ToolTip() const { return FToolTip.get(); }
+    // The balloon that says why a value was refused, pointing at the editor that holds it
+    // again, until the user types or leaves the editor.
+    host::TToolTip* Balloon() const { return FBalloon.get(); }
 
     void Dispatch(host::TMessage& Message) override;
 
@@ -161,6 +164,7 @@ private:
     String FFilterUpper;
     host::TEdit* FSearchBox = nullptr;
     std::unique_ptr<host::TToolTip> FToolTip;
+    std::unique_ptr<host::TToolTip> FBalloon;
     struct TFreeWatch final : host::TFreeWatcher {
         explicit TFreeWatch(TPropertyInspector* i) : Inspector(i) {}
         void PersistentFreed(host::TPersistent* Object) override;

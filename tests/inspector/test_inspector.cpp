@@ -377,6 +377,53 @@ TEST_F(Inspector, RefusedValueCanBeMendedAndEnteredAgain) {
     EXPECT_EQ(View()->StatusText(), L"");
 }
 
+// A refused value also says why in a balloon pointing at the editor that holds it again;
+// the balloon goes as soon as the user types or leaves the editor.
+TEST_F(Inspector, RefusedValueSaysWhyInABalloonAtTheEditor) {
+    const struct {
+        const char* Name;
+        std::function<void()> Gesture;
+    } gestures[] = {
+        {"a character typed", [] { vtest::TypeChar(L'2'); }},
+        {"Backspace", [] { vtest::PressKey(VK_BACK); }},
+        {"Esc", [] { vtest::PressKey(VK_ESCAPE); }},
+        {"a click on another row",
+         [this] {
+             const TRect r = Row(L"Caption")->DisplayRect(false);
+             vtest::Click(View(), 30, (r.Top + r.Bottom) / 2);
+         }},
+        {"the focus elsewhere", [this] { other->SetFocus(); }},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.Name);
+        View()->SetFocus();
+        ASSERT_TRUE(Edit(L"Count", L"x1"));
+        ASSERT_TRUE(EditorShown());
+        host::TToolTip* balloon = View()->Balloon();
+        ASSERT_TRUE(balloon->Visible());
+        EXPECT_EQ(balloon->Text(), View()->StatusText());
+        EXPECT_EQ(vtest::Utf8(balloon->Text()), "Invalid value 'x1' for property Count: not an integer");
+        EXPECT_EQ(balloon->Title(), L"Count");
+        ASSERT_TRUE(::IsWindowVisible(balloon->Handle()));
+        EXPECT_TRUE(::GetWindowLongW(balloon->Handle(), GWL_STYLE) & TTS_BALLOON);
+        // Its stem's tip on the editor's lower edge: the balloon's window holds that point
+        // and lies below the editor's middle, across its left part.
+        RECT b, e;
+        ::GetWindowRect(balloon->Handle(), &b);
+        ::GetWindowRect(Editor()->Handle(), &e);
+        EXPECT_TRUE(b.left < e.left + 16 && b.right > e.left + 16 && b.top <= e.bottom && b.top >= (e.top + e.bottom) / 2)
+            << "balloon (" << b.left << "," << b.top << "," << b.right << "," << b.bottom << "), editor (" << e.left << ","
+            << e.top << "," << e.right << "," << e.bottom << ")";
+        g.Gesture();
+        vtest::PumpMessages();
+        EXPECT_FALSE(balloon->Visible());
+        EXPECT_FALSE(::IsWindowVisible(balloon->Handle()));
+        vtest::PressKey(VK_ESCAPE);
+        vtest::PumpMessages();
+    }
+    EXPECT_EQ(a->Count(), 0) << "nothing refused was written";
+}
+
 TEST_F(Inspector, ValuesAreReadAtPaint) {
     a->SetCaption(L"changed by code");
     EXPECT_EQ(Value(L"Caption"), "changed by code");
