@@ -1,5 +1,6 @@
-// The inspector over an object of 200 published properties (integers, strings, Booleans
-// and floats in turn):
+// The inspector over an object of 200 published properties, of every kind in turn
+// (integer, float, string, enumeration, Boolean, set, colour, font, string list,
+// component reference, event):
 //
 //   bench inspector.select_200_props <ms> ms   SetSelection of such an object and the
 //                                             painting of the first page (median)
@@ -14,10 +15,12 @@
 #include "inspector/PropertyInspector.h"
 
 #include "host/Forms.h"
+#include "host/Streaming.h"
 #include "host/TypInfo.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace host;
@@ -30,9 +33,17 @@ using varnel::TVarnelView;
 namespace {
 
 constexpr int kProps = 200;
+constexpr int kKinds = 11;
+constexpr int kPerKind = (kProps + kKinds - 1) / kKinds;
 constexpr int kRepetitions = 21;
 
-// 200 published properties over arrays, a quarter of each kind.
+enum TMood : unsigned char { mdCalm, mdBusy, mdGone };
+enum TPart : unsigned char { ptHead, ptBody, ptTail, ptLeg };
+using TParts = Set<TPart, 8>;
+const TEnumInfo MoodNames{L"mdCalm", L"mdBusy", L"mdGone"};
+const TEnumInfo PartNames{L"ptHead", L"ptBody", L"ptTail", L"ptLeg"};
+
+// 200 published properties over arrays, the kinds taking turns.
 class TBig : public TComponent {
 public:
     using TComponent::TComponent;
@@ -40,14 +51,22 @@ public:
     static const TClassInfo& StaticClassInfo() {
         static const TClassInfo info = [] {
             TClassBuilder<TBig, TComponent> b(L"TBig");
-            for (int i = 0; i < kProps / 4; ++i) {
+            for (int k = 0; k < kProps; ++k) {
+                const int i = k / kKinds;
                 const String n = std::to_wstring(1000 + i).substr(1);
-                b.Prop(L"Number" + n, [i](const TBig* o) { return o->Ints[i]; }, [i](TBig* o, int v) { o->Ints[i] = v; });
-                b.Prop(L"Text" + n, [i](const TBig* o) { return o->Texts[i]; },
-                       [i](TBig* o, const String& v) { o->Texts[i] = v; });
-                b.Prop(L"Switch" + n, [i](const TBig* o) { return o->Bools[i]; }, [i](TBig* o, bool v) { o->Bools[i] = v; });
-                b.Prop(L"Ratio" + n, [i](const TBig* o) { return o->Floats[i]; },
-                       [i](TBig* o, double v) { o->Floats[i] = v; });
+                switch (k % kKinds) {
+                case 0: b.Prop(L"Number" + n, [i](const TBig* o) { return o->Ints[i]; }, [i](TBig* o, int v) { o->Ints[i] = v; }); break;
+                case 1: b.Prop(L"Ratio" + n, [i](const TBig* o) { return o->Floats[i]; }, [i](TBig* o, double v) { o->Floats[i] = v; }); break;
+                case 2: b.Prop(L"Text" + n, [i](const TBig* o) { return o->Texts[i]; }, [i](TBig* o, const String& v) { o->Texts[i] = v; }); break;
+                case 3: b.Prop(L"Mood" + n, [i](const TBig* o) { return o->Moods[i]; }, [i](TBig* o, TMood v) { o->Moods[i] = v; }, MoodNames).Default(mdCalm); break;
+                case 4: b.Prop(L"Switch" + n, [i](const TBig* o) { return o->Bools[i]; }, [i](TBig* o, bool v) { o->Bools[i] = v; }).Default(false); break;
+                case 5: b.Prop(L"Parts" + n, [i](const TBig* o) { return o->Parts[i]; }, [i](TBig* o, TParts v) { o->Parts[i] = v; }, PartNames).Default(TParts{}); break;
+                case 6: b.Prop(L"Color" + n, [i](const TBig* o) { return o->Colors[i]; }, [i](TBig* o, TColor v) { o->Colors[i] = v; }, ColorIdents()).Default(clWindow); break;
+                case 7: b.Prop(L"Font" + n, [i](const TBig* o) { return o->Fonts[i].get(); }); break;
+                case 8: b.Prop(L"Lines" + n, [i](const TBig* o) { return o->Lines[i].get(); }); break;
+                case 9: b.Prop(L"Link" + n, [i](const TBig* o) { return o->Links[i]; }, [i](TBig* o, TComponent* v) { o->Links[i] = v; }); break;
+                case 10: b.Event(L"OnEvent" + n, [i](auto& o) -> auto& { return o.Events[i]; }); break;
+                }
             }
             return b.Build();
         }();
@@ -55,10 +74,17 @@ public:
     }
     const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
 
-    int Ints[kProps / 4] = {};
-    String Texts[kProps / 4];
-    bool Bools[kProps / 4] = {};
-    double Floats[kProps / 4] = {};
+    int Ints[kPerKind] = {};
+    double Floats[kPerKind] = {};
+    String Texts[kPerKind];
+    TMood Moods[kPerKind] = {};
+    bool Bools[kPerKind] = {};
+    TParts Parts[kPerKind];
+    TColor Colors[kPerKind];
+    std::unique_ptr<TFont> Fonts[kPerKind];
+    std::unique_ptr<TStringList> Lines[kPerKind];
+    TComponent* Links[kPerKind] = {};
+    TNotifyEvent Events[kPerKind];
 };
 
 double PaintMs(HWND window) {
@@ -77,8 +103,12 @@ int main() {
     form->Show();
     Pump();
 
-    TBig a(nullptr), b(nullptr);
-    for (int i = 0; i < kProps / 4; ++i) {
+    TComponent root(nullptr);
+    auto& a = *new TBig(&root);
+    auto& b = *new TBig(&root);
+    a.SetName(L"BigA");
+    b.SetName(L"BigB");
+    for (int i = 0; i < kPerKind; ++i) {
         a.Ints[i] = i;
         b.Ints[i] = -i;
         a.Texts[i] = L"first " + std::to_wstring(i);
@@ -86,6 +116,16 @@ int main() {
         b.Bools[i] = true;
         a.Floats[i] = i / 4.0;
         b.Floats[i] = -i / 8.0;
+        a.Moods[i] = static_cast<TMood>(i % 3);
+        b.Parts[i] = TParts{ptBody, ptLeg};
+        a.Colors[i] = i % 2 ? clRed : clWindow;
+        b.Colors[i] = static_cast<TColor>(0x102030 + i);
+        for (TBig* o : {&a, &b}) {
+            o->Fonts[i] = std::make_unique<TFont>();
+            o->Lines[i] = std::make_unique<TStringList>();
+        }
+        b.Lines[i]->SetText(L"one\r\ntwo\r\n");
+        a.Links[i] = &b;
     }
 
     auto* inspector = new TPropertyInspector(form);

@@ -269,7 +269,7 @@ public:
 
 private:
     static bool IsCombo(const TVarnelEdit& e) {
-        return e.EditStyle() == etsPickList || e.EditStyle() == etsCheckList;
+        return e.EditStyle() == etsPickList || e.EditStyle() == etsCheckList || e.EditStyle() == etsPickListEllipsis;
     }
     static const wchar_t* DefaultAction(const TVarnelEdit& e) {
         if (IsCombo(e)) return e.ListVisible() ? L"Close" : L"Open";
@@ -536,7 +536,7 @@ IAccessible* TEditorAccessibility::ListObject() {
 void TEditorAccessibility::Action(WPARAM What, LPARAM Index) {
     TVarnelEdit* e = FEditor;
     if (What == eaDefault) {
-        if (e->EditStyle() == etsPickList || e->EditStyle() == etsCheckList) {
+        if (e->EditStyle() == etsPickList || e->EditStyle() == etsCheckList || e->EditStyle() == etsPickListEllipsis) {
             if (e->ListVisible()) e->CloseUp(true);
             else e->DropDown();
         } else if (e->EditStyle() == etsEllipsis) {

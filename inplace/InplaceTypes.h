@@ -12,8 +12,10 @@ using host::TShiftState;
 using host::TStrings;
 using host::Word;
 
-// The kind of editor wanted for a cell; etsAuto behaves as etsSimple.
-enum TEditStyle : unsigned char { etsSimple, etsEllipsis, etsPickList, etsCheckList, etsAuto };
+// The kind of editor wanted for a cell; etsAuto behaves as etsSimple. etsPickListEllipsis
+// is a pick list with an ellipsis button beside its arrow (a colour: its names, and a
+// dialog for any other), the host hearing of the ellipsis as of etsEllipsis's button.
+enum TEditStyle : unsigned char { etsSimple, etsEllipsis, etsPickList, etsCheckList, etsAuto, etsPickListEllipsis };
 
 enum TEditOption : unsigned char { eosAlwaysShowEditor };
 using TeditOptions = host::Set<TEditOption, 8>;

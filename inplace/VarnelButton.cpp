@@ -37,12 +37,20 @@ RECT ToRECT(const TRect& r) { return RECT{r.Left, r.Top, r.Right, r.Bottom}; }
 
 TRect TVarnelEdit::ButtonRect() const { return TRect{Width() - FButtonWidth, 0, Width(), Height()}; }
 
-bool TVarnelEdit::OverButton(TPoint P) const { return host::PtInRect(ButtonRect(), P); }
+bool TVarnelEdit::OverButton(TPoint P) const { return host::PtInRect(ButtonRect(), P) || OverEllipsis(P); }
+
+TRect TVarnelEdit::EllipsisRect() const {
+    if (FEditStyle != etsPickListEllipsis) return TRect{};
+    return TRect{Width() - 2 * FButtonWidth, 0, Width() - FButtonWidth, Height()};
+}
+
+bool TVarnelEdit::OverEllipsis(TPoint P) const { return host::PtInRect(EllipsisRect(), P); }
 
 TRect TVarnelEdit::TextArea() const {
     const int margin = ScaleValue(2);  // 2 pixels at 96 DPI
     TRect r{margin, margin, Width() - margin, Height()};
     if (FEditStyle != etsSimple) r.Right -= FButtonWidth;
+    if (FEditStyle == etsPickListEllipsis) r.Right -= FButtonWidth;
     return r;
 }
 
@@ -82,22 +90,27 @@ void TVarnelEdit::PaintWindow(HDC DC) {
     if (HasList()) {
         UINT flags = 0;
         if (!FActiveList) flags = DFCS_INACTIVE;
-        else if (FPressed) flags = DFCS_FLAT | DFCS_PUSHED;
+        else if (FPressed && !FEllipsisTracked) flags = DFCS_FLAT | DFCS_PUSHED;
         ::DrawFrameControl(DC, &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | flags);
     } else {
-        PaintEllipsis(DC, r);
+        PaintEllipsis(DC, r, FPressed);
     }
     ::ExcludeClipRect(DC, r.left, r.top, r.right, r.bottom);
+    if (FEditStyle == etsPickListEllipsis) {
+        RECT e = ToRECT(EllipsisRect());
+        PaintEllipsis(DC, e, FPressed && FEllipsisTracked);
+        ::ExcludeClipRect(DC, e.left, e.top, e.right, e.bottom);
+    }
     TCustomInplaceEdit::PaintWindow(DC);
 }
 
 // A raised button (flat while pressed) with three black squares in its middle, moved one
 // pixel down and right while pressed.
-void TVarnelEdit::PaintEllipsis(HDC DC, const RECT& R) const {
+void TVarnelEdit::PaintEllipsis(HDC DC, const RECT& R, bool Pressed) const {
     RECT edge = R;
-    ::DrawEdge(DC, &edge, EDGE_RAISED, BF_RECT | BF_MIDDLE | (FPressed ? BF_FLAT : 0));
+    ::DrawEdge(DC, &edge, EDGE_RAISED, BF_RECT | BF_MIDDLE | (Pressed ? BF_FLAT : 0));
     const int w = std::max(FButtonWidth >> 3, 1);
-    const int p = FPressed ? 1 : 0;
+    const int p = Pressed ? 1 : 0;
     const int x = R.left + ((R.right - R.left) >> 1) - 1 + p;
     const int y = R.top + ((R.bottom - R.top) >> 1) - 1 + p;
     ::PatBlt(DC, x, y, w, w, BLACKNESS);
@@ -108,12 +121,13 @@ void TVarnelEdit::PaintEllipsis(HDC DC, const RECT& R) const {
 // ---- tracking a press ---------------------------------------------------------------------------
 
 void TVarnelEdit::TrackButton(int X, int Y) {
-    const bool pressed = OverButton(TPoint{X, Y});
+    const TPoint p{X, Y};
+    const bool pressed = FEllipsisTracked ? OverEllipsis(p) : host::PtInRect(ButtonRect(), p) || OverEllipsis(p);
     if (pressed == FPressed) return;
     FPressed = pressed;
     if (!HandleAllocated()) return;
     // Only the button changes: no erasing, nothing else repainted.
-    RECT r = ToRECT(ButtonRect());
+    RECT r = ToRECT(FEllipsisTracked ? EllipsisRect() : ButtonRect());
     ::InvalidateRect(WindowHandle(), &r, FALSE);
 }
 
@@ -121,6 +135,7 @@ void TVarnelEdit::StopTracking() {
     if (!FTracking) return;
     TrackButton(-1, -1);
     FTracking = false;
+    FEllipsisTracked = false;
     SetMouseCapture(false);
 }
 
@@ -136,7 +151,18 @@ void TVarnelEdit::DefaultHandler(TMessage& Message) {
 }
 
 void TVarnelEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-    if (Button == host::mbLeft && FEditStyle != etsSimple && OverButton(TPoint{X, Y})) {
+    if (Button == host::mbLeft && OverEllipsis(TPoint{X, Y})) {
+        // The ellipsis beside an arrow: the list closes without a choice, the press is tracked.
+        if (FListVisible) {
+            host::TComponentWatch watch(this);
+            CloseUp(false);
+            if (watch.Gone()) return;
+        }
+        SetMouseCapture(true);
+        FTracking = true;
+        FEllipsisTracked = true;
+        TrackButton(X, Y);
+    } else if (Button == host::mbLeft && FEditStyle != etsSimple && OverButton(TPoint{X, Y})) {
         if (FListVisible) {
             CloseUp(true);
         } else {
@@ -169,8 +195,9 @@ void TVarnelEdit::MouseMove(TShiftState Shift, int X, int Y) {
 
 void TVarnelEdit::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
     const bool wasPressed = FPressed;
+    const bool onEllipsis = FEditStyle == etsEllipsis || FEllipsisTracked;
     StopTracking();
-    if (Button == host::mbLeft && FEditStyle == etsEllipsis && wasPressed) {
+    if (Button == host::mbLeft && onEllipsis && wasPressed) {
         host::TComponentWatch watch(this);
         EditButtonClick();
         if (watch.Gone()) return;

@@ -346,6 +346,24 @@ void TVarnelEdit::WndProc(TMessage& Message) {
             Word key = Message.WParamLo();
             const Word pressed = key;
             host::TComponentWatch watch(this);  // a choice's commit may end the editor
+            // The host's click key and Ctrl+Enter are the ellipsis beside the arrow, before
+            // the list's keys (Ctrl+Enter is no Enter): an open list closes without a choice.
+            if (FEditStyle == etsPickListEllipsis) {
+                Word clickKey = 0;
+                TShiftState clickShift;
+                GetClickKey(clickKey, clickShift);
+                if (watch.Gone()) return;
+                const bool ctrlEnter = key == VK_RETURN && shift == TShiftState{host::ssCtrl};
+                if (ctrlEnter || (clickKey != 0 && key == clickKey && shift == clickShift)) {
+                    if (FListVisible) CloseUp(false);
+                    if (watch.Gone()) return;
+                    EditButtonClick();
+                    if (watch.Gone()) return;
+                    RemovePendingChar(0);
+                    Message.Result = 0;
+                    return;
+                }
+            }
             DoDropDownKeys(key, shift);
             if (watch.Gone()) return;
             if (key == 0) {

@@ -104,7 +104,7 @@ private:
 
 void TVarnelEdit::CreateDropList(TEditStyle Style) {
     host::TCustomListBox* list = nullptr;
-    if (Style == etsPickList) {
+    if (Style == etsPickList || Style == etsPickListEllipsis) {
         list = new TPopupListbox(this);
     } else if (Style == etsCheckList) {
         auto* check = new TPopupCheckListbox(this);

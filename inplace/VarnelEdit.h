@@ -1,11 +1,11 @@
 #pragma once
-// TVarnelEdit: the in-place edit that a host keeps over its current cell, in one of four
+// TVarnelEdit: the in-place edit that a host keeps over its current cell, in one of five
 // looks chosen for every cell through GetEditstyle: a plain edit; an edit with an
-// ellipsis button that reports its clicks to the host; and two drop-down editors with a
+// ellipsis button that reports its clicks to the host; two drop-down editors with a
 // combo-box arrow, whose list drops down under the cell: a pick list (one caption becomes
 // the text) and a check list (the text is the check-list value text of the checked
-// captions). A value chosen in a list becomes the text and is handed to the host through
-// ValidateData.
+// captions); and a pick list with an ellipsis button left of its arrow. A value chosen in
+// a list becomes the text and is handed to the host through ValidateData.
 //
 // The editor keeps the keyboard focus while its list is down: key messages are forwarded
 // to the list, and a press on the button is tracked with the mouse captured, a drag from
@@ -52,17 +52,25 @@ public:
 
     // The width of the button strip at the right edge (the system's scroll-bar width).
     int ButtonWidth() const { return FButtonWidth; }
-    // The button strip in client coordinates; OverButton: the point lies inside it (the
-    // right and bottom edges excluded).
+    // The button strip in client coordinates; OverButton: the point lies inside it or in
+    // the ellipsis strip (the right and bottom edges excluded).
     TRect ButtonRect() const;
     bool OverButton(TPoint P) const;
+    // The pick list with an ellipsis: the ellipsis button's strip, left of the arrow's;
+    // empty for the other styles.
+    TRect EllipsisRect() const;
+    bool OverEllipsis(TPoint P) const;
     // The text area inside the window: narrowed by the button for every style but the
     // plain one.
     TRect TextArea() const;
     void BoundsChanged() override;
 
     // Whether the button is drawn pressed, and whether a press on it is being tracked.
+    // A press that began on the ellipsis of etsPickListEllipsis tracks that button
+    // (EllipsisTracked) and clicks it when released on it; the host's click key and
+    // Ctrl+Enter click it too.
     bool Pressed() const { return FPressed; }
+    bool EllipsisTracked() const { return FEllipsisTracked; }
     bool Tracking() const { return FTracking; }
     // Draws the button pressed while (X, Y) lies on it, released otherwise.
     void TrackButton(int X, int Y);
@@ -140,7 +148,9 @@ protected:
     void CMEditorAccessibleAction(TMessage& Message);
 
 private:
-    bool HasList() const { return FEditStyle == etsPickList || FEditStyle == etsCheckList; }
+    bool HasList() const {
+        return FEditStyle == etsPickList || FEditStyle == etsCheckList || FEditStyle == etsPickListEllipsis;
+    }
     // The value the list holds now (the editor's text for the styles without a list).
     String ListValue();
     // Whether the open list holds a choice: an item selected in a pick list, a check
@@ -149,7 +159,7 @@ private:
     // Removes the character message that a key just handled left in the queue: the next
     // one, or (Expected not 0) only when it is that character.
     void RemovePendingChar(Char Expected);
-    void PaintEllipsis(HDC DC, const RECT& R) const;
+    void PaintEllipsis(HDC DC, const RECT& R, bool Pressed) const;
     // FButtonWidth for the editor's DPI.
     void UpdateButtonWidth();
     // On a Far-East system: the input method's composition window at the text area.
@@ -179,6 +189,7 @@ private:
     bool FListVisible = false;
     bool FTracking = false;
     bool FPressed = false;
+    bool FEllipsisTracked = false;
     int FListDepth = 0;                              // messages of a list under way
     // Per list: its messages under way, and whether the editor went inside one of them.
     struct ListLife {

@@ -28,9 +28,10 @@ namespace {
 constexpr UINT CM_REOPENREFUSED = host::CM_BASE + 0x180;
 // Posted to itself: the search box that was closed from its own key handler is freed.
 constexpr UINT CM_RELEASESEARCH = host::CM_BASE + 0x181;
+// Posted to itself: rows went dead with an object they showed; the rows are made again.
+constexpr UINT CM_RESTRUCTURE = host::CM_BASE + 0x182;
 
 const wchar_t* const kNone = L"(none)";
-const wchar_t* const kCustomColor = L"(Custom...)";
 
 bool IsColor(const TPropInfo& p) {
     std::int64_t v = 0;
@@ -55,17 +56,56 @@ struct TPropertyInspector::TRow {
     String Path;
     std::vector<Target> Targets;
     int Member = -1;  // a set's member row: the member's ordinal
+    // A collection item's row (Targets are the collection's): its place, and the item of
+    // each target's collection; its children are the item's own properties.
+    int Item = -1;
+    std::vector<TPersistent*> Items;
     TTreeNode* Node = nullptr;
     bool ChildrenMade = false;
+    // An object the row shows (or one it is nested in) is gone: nothing reads the row.
+    bool Dead = false;
 
     const TPropInfo& Prop() const { return *Targets.front().Prop; }
-    TPersistent* Nested(size_t i) const { return Targets[i].Prop->NestedObject(Targets[i].Object); }
-    host::TFont* Font() const { return dynamic_cast<host::TFont*>(Nested(0)); }
-    host::TStrings* Strings() const { return dynamic_cast<host::TStrings*>(Nested(0)); }
+    TPersistent* Nested(size_t i) const {
+        return Item >= 0 ? Items[i] : Targets[i].Prop->NestedObject(Targets[i].Object);
+    }
+    host::TFont* Font() const { return Item >= 0 ? nullptr : dynamic_cast<host::TFont*>(Nested(0)); }
+    host::TStrings* Strings() const { return Item >= 0 ? nullptr : dynamic_cast<host::TStrings*>(Nested(0)); }
+    host::TCollection* Collection(size_t i) const {
+        return Item >= 0 || Member >= 0 ? nullptr : dynamic_cast<host::TCollection*>(Nested(i));
+    }
+    // The collections of every target hold the same number of items: -1 when they differ.
+    int ItemCount() const {
+        int count = -1;
+        for (size_t i = 0; i < Targets.size(); ++i) {
+            host::TCollection* c = Collection(i);
+            if (!c || (count >= 0 && c->Count() != count)) return -1;
+            count = c->Count();
+        }
+        return count;
+    }
     bool HasChildRows() const {
         if (Member >= 0) return false;
+        if (Item >= 0) return true;
         if (Prop().Kind() == host::tkSet) return Prop().EnumInfo() && Prop().EnumInfo()->Count() > 0;
-        return Prop().Kind() == host::tkClass && Nested(0) && !Strings();
+        if (Prop().Kind() != host::tkClass || !Nested(0) || Strings()) return false;
+        return Collection(0) ? ItemCount() > 0 : true;
+    }
+    bool Shows(const TPersistent* Object) const {
+        for (const auto& t : Targets)
+            if (t.Object == Object) return true;
+        return std::find(Items.begin(), Items.end(), Object) != Items.end();
+    }
+    // What the row stands for across a rebuild: its object, property and member or item.
+    struct TKey {
+        const void* Object = nullptr;
+        const TPropInfo* Prop = nullptr;
+        int Member = -1;
+        bool operator==(const TKey&) const = default;
+    };
+    TKey Key() const {
+        if (Item >= 0) return {Items.front(), nullptr, -1};
+        return {Targets.front().Object, Targets.front().Prop, Member};
     }
 };
 
@@ -83,22 +123,79 @@ TPropertyInspector::TPropertyInspector(TComponent* AOwner) : TVarnelView(AOwner)
     // A member row's check is its own: no parent or child takes it over.
     OnRefreshState = [](TTreeNode*, TRefreshMode, bool& allow) { allow = false; };
     FToolTip = std::make_unique<host::TToolTip>(this);
+    FBalloon = std::make_unique<host::TToolTip>(this, host::ttsBalloon);
 }
 
 TPropertyInspector::~TPropertyInspector() {
     FToolTip.reset();
+    FBalloon.reset();
     for (TPersistent* o : FSelection) Watch(o, false);
+    UnwatchNested();
 }
 
 String TPropertyInspector::ClassName() const { return L"TPropertyInspector"; }
 
 // ---- the selection ------------------------------------------------------------------------
 
+// Components by their free notification (it comes before their parts go), every other
+// object by a free watcher.
 void TPropertyInspector::Watch(TPersistent* Object, bool On) {
     if (auto* c = dynamic_cast<TComponent*>(Object)) {
         if (On) c->FreeNotification(this);
         else c->RemoveFreeNotification(this);
+    } else if (On) {
+        Object->AddFreeWatcher(&FFreeWatch);
+    } else {
+        Object->RemoveFreeWatcher(&FFreeWatch);
     }
+}
+
+// The objects nested rows show (a font, a collection and its items) are watched too: one
+// that goes while its owner stays (an item deleted) takes its rows with it.
+void TPropertyInspector::WatchNested(TPersistent* Object) {
+    if (!Object || dynamic_cast<TComponent*>(Object) || !FNested.insert(Object).second) return;
+    Object->AddFreeWatcher(&FFreeWatch);
+}
+
+void TPropertyInspector::UnwatchNested() {
+    for (TPersistent* o : FNested) o->RemoveFreeWatcher(&FFreeWatch);
+    FNested.clear();
+}
+
+void TPropertyInspector::TFreeWatch::PersistentFreed(TPersistent* Object) { Inspector->ObjectFreed(Object); }
+
+void TPropertyInspector::ObjectFreed(TPersistent* Object) {
+    FNested.erase(Object);
+    auto it = std::find(FSelection.begin(), FSelection.end(), Object);
+    if (it != FSelection.end()) {
+        FSelection.erase(it);
+        if (!ComponentState().Contains(host::csDestroying)) Rebuild();
+        return;
+    }
+    // Its rows and every row inside them go dead now; they are made again once the
+    // destruction it is part of is over (its collection may be half cleared).
+    bool any = false;
+    for (size_t i = 0; i < FRows.size(); ++i)
+        if (!FRows[i]->Dead && FRows[i]->Shows(Object)) {
+            KillRows(FRows[i]->Node);
+            any = true;
+        }
+    if (!any || ComponentState().Contains(host::csDestroying)) return;
+    // The editor of a row that went dead lets go of it; what it held reaches nothing.
+    if (auto* edited = EditNode() ? static_cast<TRow*>(EditNode()->Data()) : nullptr; edited && edited->Dead) {
+        host::TComponentWatch watch(this);
+        aHideEditor();
+        if (watch.Gone()) return;
+    }
+    if (!FRestructurePending && HandleAllocated()) ::PostMessageW(Handle(), CM_RESTRUCTURE, 0, 0);
+    FRestructurePending = true;
+    Invalidate();
+}
+
+void TPropertyInspector::KillRows(TTreeNode* Node) {
+    if (!Node) return;
+    if (auto* row = static_cast<TRow*>(Node->Data())) row->Dead = true;
+    for (TTreeNode* child = Node->getFirstChild(); child; child = child->getNextSibling()) KillRows(child);
 }
 
 void TPropertyInspector::SetSelection(TPersistent* Object) {
@@ -132,18 +229,54 @@ void TPropertyInspector::SetSortByName(bool Value) {
     Refresh();
 }
 
+// Rows are found again by what they stand for (object, property, member), not by their
+// path: an item deleted before them moves them up.
 void TPropertyInspector::Refresh() {
-    std::vector<String> expanded;
+    FRestructurePending = false;
+    std::vector<TRow::TKey> expanded;
     for (const auto& r : FRows)
-        if (r->Node && r->Node->Expanded()) expanded.push_back(r->Path);
-    const String selected = RowPath(Selected());
+        if (!r->Dead && r->Node && r->Node->Expanded()) expanded.push_back(r->Key());
+    TRow* selected = RowOf(Selected());
+    const TRow::TKey selectedKey = selected ? selected->Key() : TRow::TKey{};
+    // What the user is typing stays in the editor, on the row of the same property.
+    TRow* edited = InplaceEditor() && InplaceEditor()->Visible() ? RowOf(EditNode()) : nullptr;
+    const TRow::TKey editedKey = edited ? edited->Key() : TRow::TKey{};
+    String typed;
+    int selStart = 0, selLength = 0;
+    bool editorFocused = false;
+    if (edited) {
+        typed = InplaceEditor()->Text();
+        selStart = InplaceEditor()->SelStart();
+        selLength = InplaceEditor()->SelLength();
+        editorFocused = InplaceEditor()->Focused();
+    }
     Rebuild();
-    for (const String& path : expanded)
-        if (TTreeNode* n = FindRow(path)) n->Expand(false);
-    if (TTreeNode* n = selected.empty() ? nullptr : FindRow(selected)) SetSelected(n);
+    auto find = [this](const TRow::TKey& key) -> TTreeNode* {
+        for (const auto& r : FRows)
+            if (r->Key() == key) return r->Node;
+        return nullptr;
+    };
+    // One pass over the rows as expanding adds more: a parent before its children.
+    for (size_t i = 0; i < FRows.size() && !expanded.empty(); ++i) {
+        TRow* r = FRows[i].get();
+        if (std::find(expanded.begin(), expanded.end(), r->Key()) != expanded.end()) r->Node->Expand(false);
+    }
+    if (TTreeNode* n = selected ? find(selectedKey) : nullptr) SetSelected(n);
+    TTreeNode* n = edited ? find(editedKey) : nullptr;
+    if (!n) return;
+    host::TComponentWatch watch(this);
+    SetSelected(n);
+    if (watch.Gone() || Selected() != n) return;
+    ShowEditor();
+    if (watch.Gone() || EditNode() != n || !InplaceEditor()) return;
+    InplaceEditor()->SetText(typed);
+    InplaceEditor()->SetSelStart(selStart);
+    InplaceEditor()->SetSelLength(selLength);
+    if (editorFocused && InplaceEditor()->CanFocus()) InplaceEditor()->SetFocus();
 }
 
 void TPropertyInspector::SetStatus(const String& Text) {
+    if (Text.empty()) FBalloon->Hide();
     if (Text == FStatusText) return;
     FStatusText = Text;
     if (OnStatusChange) OnStatusChange(this);
@@ -153,13 +286,13 @@ void TPropertyInspector::SetStatus(const String& Text) {
 
 void TPropertyInspector::Rebuild() {
     FToolTip->Hide();
+    FBalloon->Hide();
     FRefusedNode = nullptr;
     FRebuilding = true;
     Items()->BeginUpdate();
     Items()->Clear();  // an editor bound to a row lets go of it, with nothing committed
     FRows.clear();
-    // Under the open search box: an empty row it covers, so no property hides beneath it.
-    if (FSearchBox) Items()->AddChildObject(nullptr, String(), nullptr)->SetStateIndex(NodeState::None);
+    UnwatchNested();
     if (!FSelection.empty()) AddRows(nullptr, FSelection, String());
     Items()->EndUpdate();
     FRebuilding = false;
@@ -179,6 +312,8 @@ bool TPropertyInspector::AddRows(TTreeNode* Parent, const std::vector<TPersisten
         tables.push_back(info);
     }
     bool any = false;
+    if (Parent)
+        for (TPersistent* o : Objects) WatchNested(o);
     std::vector<std::unique_ptr<TRow>> rows;
     for (const TPropInfo* p : tables.front()->Properties()) {
         auto row = std::make_unique<TRow>();
@@ -241,10 +376,34 @@ void TPropertyInspector::SetFilter(const String& Text) {
     if (FSearchBox && FSearchBox->Text() != Text) FSearchBox->SetText(Text);
 }
 
+// The box lies in a band of the non-client area between the headers and the rows, so the
+// rows start below it and none scrolls under it. A window shows only in its parent's client
+// area, so the box is a sibling of the inspector, kept over the band as the inspector moves.
+int TPropertyInspector::SearchBandHeight() const { return FSearchBox ? ScaleValue(21) : 0; }
+
+void TPropertyInspector::PlaceSearchBox() {
+    if (!FSearchBox || !HandleAllocated() || !Parent() || !Parent()->HandleAllocated()) return;
+    FSearchBox->SetVisible(::IsWindowVisible(Handle()) != FALSE);
+    POINT origin{0, 0};
+    ::ClientToScreen(Handle(), &origin);
+    RECT band{origin.x, origin.y - SearchBandHeight(), origin.x + ClientWidth(), origin.y};
+    ::MapWindowPoints(nullptr, Parent()->Handle(), reinterpret_cast<POINT*>(&band), 2);
+    FSearchBox->SetBounds(band.left, band.top, band.right - band.left, band.bottom - band.top);
+    ::SetWindowPos(FSearchBox->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TPropertyInspector::FrameChanged() {
+    if (HandleAllocated())
+        ::SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+                       SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TPropertyInspector::ShowSearchBox() {
+    if (!Parent()) return;
     if (!FSearchBox) {
         FSearchBox = new host::TEdit(this);
-        FSearchBox->SetParent(this);
+        FSearchBox->SetTabStop(false);
+        FSearchBox->SetParent(Parent());
         FSearchBox->SetText(FFilter);
         FSearchBox->OnChange = [this](host::TObject*) {
             if (FSearchBox) SetFilter(FSearchBox->Text());
@@ -258,12 +417,9 @@ void TPropertyInspector::ShowSearchBox() {
                 HideSearchBox(false);
             }
         };
-        Rebuild();  // the row the box covers
+        FrameChanged();  // the band opens
     }
-    // Over the first row, the width of the client area.
-    TTreeNode* first = Items()->GetFirstNode();
-    const host::TRect r = first ? first->DisplayRect(false) : host::TRect{0, 0, ClientWidth(), 20};
-    FSearchBox->SetBounds(0, r.Top, ClientWidth(), std::max(r.Bottom - r.Top, 18));
+    PlaceSearchBox();
     FSearchBox->SetFocus();
     FSearchBox->SelectAll();
 }
@@ -275,6 +431,7 @@ void TPropertyInspector::HideSearchBox(bool Clear) {
     FSearchBox = nullptr;
     box->OnChange = nullptr;
     box->Hide();
+    FrameChanged();  // the band closes
     if (Clear) {
         FFilter.clear();
         FFilterUpper.clear();
@@ -286,7 +443,8 @@ void TPropertyInspector::HideSearchBox(bool Clear) {
 }
 
 TPropertyInspector::TRow* TPropertyInspector::RowOf(TTreeNode* Node) const {
-    return Node ? static_cast<TRow*>(Node->Data()) : nullptr;
+    auto* row = Node ? static_cast<TRow*>(Node->Data()) : nullptr;
+    return row && !row->Dead ? row : nullptr;
 }
 
 bool TPropertyInspector::CanExpand(TTreeNode* Node) {
@@ -310,6 +468,27 @@ void TPropertyInspector::MakeChildren(TTreeNode* Node) {
             member->Node = Items()->AddChildObject(Node, names.Name(i), member.get());
             member->Node->SetStateIndex(NodeState::Unchecked);
             FRows.push_back(std::move(member));
+        }
+        return;
+    }
+    if (row->Collection(0)) {
+        // One row per item, each a parent of the item's own properties.
+        const int count = row->ItemCount();
+        for (size_t t = 0; t < row->Targets.size(); ++t) WatchNested(row->Collection(t));
+        for (int i = 0; i < count; ++i) {
+            auto item = std::make_unique<TRow>();
+            item->Targets = row->Targets;
+            item->Item = i;
+            for (size_t t = 0; t < row->Targets.size(); ++t) {
+                item->Items.push_back(row->Collection(t)->Items(i));
+                WatchNested(item->Items.back());
+            }
+            const String name = L"[" + host::IntToStr(i) + L"]";
+            item->Path = row->Path + L"." + name;
+            item->Node = Items()->AddChildObject(Node, name, item.get());
+            item->Node->SetStateIndex(NodeState::None);
+            item->Node->SetHasChildren(true);
+            FRows.push_back(std::move(item));
         }
         return;
     }
@@ -364,10 +543,22 @@ String TPropertyInspector::RowValue(TTreeNode* Node) const {
         }
         return same ? String(on ? L"True" : L"False") : String();
     }
+    if (row->Item >= 0) {
+        auto* first = static_cast<host::TCollectionItem*>(row->Items.front());
+        const String name = first->DisplayName();
+        for (size_t i = 1; i < row->Items.size(); ++i)
+            if (static_cast<host::TCollectionItem*>(row->Items[i])->DisplayName() != name) return {};
+        return name;
+    }
     const TPropInfo& p = row->Prop();
     if (p.Kind() == host::tkClass) {
         if (host::TStrings* lines = row->Strings())
             return L"(" + host::IntToStr(lines->Count()) + (lines->Count() == 1 ? L" line)" : L" lines)");
+        if (row->Collection(0)) {
+            const int count = row->ItemCount();
+            if (count < 0) return {};
+            return L"(" + host::IntToStr(count) + (count == 1 ? L" item)" : L" items)");
+        }
     }
     String text = p.GetText(row->Targets.front().Object);
     for (size_t i = 1; i < row->Targets.size(); ++i)
@@ -400,7 +591,7 @@ void TPropertyInspector::GetEditStyle(TTreeNode* Node, TEditStyle& aEditStyle) {
     case host::tkComponent: aEditStyle = etsPickList; break;
     case host::tkSet: aEditStyle = etsCheckList; break;
     case host::tkInteger:
-        if (IsColor(p)) aEditStyle = etsPickList;
+        if (IsColor(p)) aEditStyle = etsPickListEllipsis;  // the names, and the dialog for any other
         break;
     case host::tkClass:
         if (row->Font() || row->Strings()) aEditStyle = etsEllipsis;
@@ -420,10 +611,7 @@ void TPropertyInspector::GetPicklist(TTreeNode* Node, TStrings*& aPickList) {
             for (int i = 0; i < names->Count(); ++i) aPickList->Add(names->Name(i));
         break;
     case host::tkInteger:
-        if (IsColor(p)) {
-            host::GetColorValues([&](const String& name) { aPickList->Add(name); });
-            aPickList->Add(kCustomColor);
-        }
+        if (IsColor(p)) host::GetColorValues([&](const String& name) { aPickList->Add(name); });
         break;
     case host::tkComponent: {
         aPickList->Add(kNone);
@@ -467,17 +655,7 @@ void TPropertyInspector::IsReadOnlyNode(TTreeNode* Node, bool& aReadOnly) {
 void TPropertyInspector::ValidateNodeData(TTreeNode* Node, const String& aData) {
     TRow* row = RowOf(Node);
     if (!row || row->Member >= 0) return;
-    String text = aData;
-    if (IsColor(row->Prop()) && text == kCustomColor) {
-        host::TColor color = 0;
-        std::int64_t v = 0;
-        if (row->Prop().GetOrdinal(row->Targets.front().Object, v)) color = static_cast<host::TColor>(v);
-        host::TComponentWatch watch(this);
-        const bool chosen = ExecuteColorDialog(color);
-        if (watch.Gone() || !chosen || RowOf(Node) != row) return;
-        text = host::ColorToString(color);
-    }
-    Commit(*row, text);
+    Commit(*row, aData);
 }
 
 bool TPropertyInspector::Commit(TRow& Row, const String& Text) {
@@ -524,6 +702,13 @@ void TPropertyInspector::ReopenRefused() {
     if (watch.Gone() || EditNode() != node || !InplaceEditor()) return;
     InplaceEditor()->SetText(FRefusedText);
     InplaceEditor()->SelectAll();
+    // Why, in a balloon pointing at the editor, until the user types or leaves it.
+    TRow* row = RowOf(node);
+    if (!row || FStatusText.empty() || !InplaceEditor()->HandleAllocated()) return;
+    RECT r;
+    ::GetWindowRect(InplaceEditor()->Handle(), &r);
+    FBalloon->SetTitle(row->Prop().Name(), host::ttiError);
+    FBalloon->Show(FStatusText, r.left + std::min<int>(ScaleValue(16), (r.right - r.left) / 2), r.bottom - 2);
 }
 
 void TPropertyInspector::StateChange(TTreeNode* Node) {
@@ -566,6 +751,18 @@ void TPropertyInspector::EditButtonClick(TTreeNode* Node) {
     TRow* row = RowOf(Node);
     if (!row) return;
     host::TComponentWatch watch(this);
+    if (row->Member < 0 && IsColor(row->Prop())) {
+        // The dialog starts from the stored colour; its choice is committed like a typed one
+        // and the editor shows it.
+        host::TColor color = 0;
+        std::int64_t v = 0;
+        if (row->Prop().GetOrdinal(row->Targets.front().Object, v)) color = static_cast<host::TColor>(v);
+        const bool chosen = ExecuteColorDialog(color);
+        if (watch.Gone() || !chosen || RowOf(Node) != row) return;
+        if (!Commit(*row, host::ColorToString(color)) || watch.Gone()) return;
+        if (EditNode() == Node && InplaceEditor()) InplaceEditor()->UpdateContents();
+        return;
+    }
     if (host::TFont* font = row->Font()) {
         host::TFont chosen;
         chosen.Assign(font);
@@ -775,9 +972,30 @@ void TPropertyInspector::Dispatch(host::TMessage& Message) {
     case WM_MOUSEWHEEL:
     case WM_VSCROLL:
         FToolTip->Hide();
+        FBalloon->Hide();
         TVarnelView::Dispatch(Message);
         break;
+    case WM_COMMAND:
+        // The refused value's balloon goes once the user types or leaves the editor.
+        if (InplaceEditor() && InplaceEditor()->HandleAllocated() &&
+            reinterpret_cast<HWND>(Message.LParam) == InplaceEditor()->Handle() &&
+            (HIWORD(Message.WParam) == EN_CHANGE || HIWORD(Message.WParam) == EN_KILLFOCUS))
+            FBalloon->Hide();
+        TVarnelView::Dispatch(Message);
+        break;
+    case WM_NCCALCSIZE:
+        TVarnelView::Dispatch(Message);
+        // Below the headers: the search band (the first rectangle in both forms of the message).
+        if (FSearchBox) reinterpret_cast<RECT*>(Message.LParam)->top += SearchBandHeight();
+        break;
+    case WM_WINDOWPOSCHANGED:
+        TVarnelView::Dispatch(Message);
+        PlaceSearchBox();
+        break;
     case CM_REOPENREFUSED: ReopenRefused(); break;
+    case CM_RESTRUCTURE:
+        if (FRestructurePending) Refresh();
+        break;
     case WM_CONTEXTMENU: WMContextMenu(Message); break;
     case CM_RELEASESEARCH:
         delete reinterpret_cast<host::TEdit*>(Message.LParam);

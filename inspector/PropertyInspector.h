@@ -9,10 +9,12 @@
 // published properties.
 //
 // Values are read when a row paints, so a value changed by code shows at the next paint;
-// Refresh() makes the rows again when an object's rows can change. A value the property
+// Refresh() makes the rows again when an object's rows can change (an item added to a
+// collection, which shows as a parent row of one row per item). A value the property
 // refuses (or a setter that throws) is written to none of the objects: the editor opens
-// again on its row with the typed text, and StatusText() says why. A selected component
-// that is destroyed leaves the selection at once.
+// again on its row with the typed text, and StatusText() and a balloon at the editor say why. A selected object that
+// is destroyed (a component, a font, a collection item) leaves the selection at once; a
+// nested object that goes while its owner stays (an item deleted) takes its rows with it.
 //
 //     auto* inspector = new varnel::TPropertyInspector(form);
 //     inspector->SetParent(form);
@@ -28,6 +30,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace varnel {
@@ -47,7 +50,8 @@ public:
     void SetSelection(const std::vector<host::TPersistent*>& Objects);
     void SetSelection(host::TPersistent* Object);
     const std::vector<host::TPersistent*>& Selection() const { return FSelection; }
-    // Makes the rows again, keeping which rows are expanded and selected.
+    // Makes the rows again, keeping which rows are expanded and selected and what is being
+    // typed into the editor (on the row of the same property, wherever it moved).
     void Refresh();
 
     // Rows sorted by name (the default), else in the order the classes declare them.
@@ -55,8 +59,9 @@ public:
     void SetSortByName(bool Value);
 
     // Only the properties whose name contains Text (ignoring case) show, with the rows they
-    // are nested in; empty shows all. Ctrl+F opens a search box over the rows that sets it
-    // as the user types (Esc clears it, Enter or Down goes back to the rows).
+    // are nested in; empty shows all. Ctrl+F opens a search box above the rows (the rows
+    // move down below it) that sets it as the user types (Esc clears it, Enter or Down
+    // goes back to the rows).
     const String& Filter() const { return FFilter; }
     void SetFilter(const String& Text);
     // The search box while it is open, else nullptr.
@@ -88,6 +93,9 @@ public:
     // The tooltip that shows a caption or value its column cuts off, while the mouse is
     // over it.
     host::TToolTip* ToolTip() const { return FToolTip.get(); }
+    // The balloon that says why a value was refused, pointing at the editor that holds it
+    // again, until the user types or leaves the editor.
+    host::TToolTip* Balloon() const { return FBalloon.get(); }
 
     void Dispatch(host::TMessage& Message) override;
 
@@ -114,11 +122,18 @@ private:
                  int Depth = 0);
     bool Matches(const String& Name) const;
     void HideSearchBox(bool Clear);
+    int SearchBandHeight() const;
+    void PlaceSearchBox();
+    void FrameChanged();
     // The whole text of the cell at client point (X, Y) when its column cuts it off.
     bool CutOffText(int X, int Y, String& Text, host::TRect& Cell);
     void MakeChildren(TTreeNode* Node);
     TRow* RowOf(TTreeNode* Node) const;
     void Watch(host::TPersistent* Object, bool On);
+    void WatchNested(host::TPersistent* Object);
+    void UnwatchNested();
+    void ObjectFreed(host::TPersistent* Object);
+    void KillRows(TTreeNode* Node);
     void SetStatus(const String& Text);
     // The events of the control, answered from the rows.
     void GetNodeData(TTreeNode* Node, String& aData);
@@ -149,6 +164,14 @@ private:
     String FFilterUpper;
     host::TEdit* FSearchBox = nullptr;
     std::unique_ptr<host::TToolTip> FToolTip;
+    std::unique_ptr<host::TToolTip> FBalloon;
+    struct TFreeWatch final : host::TFreeWatcher {
+        explicit TFreeWatch(TPropertyInspector* i) : Inspector(i) {}
+        void PersistentFreed(host::TPersistent* Object) override;
+        TPropertyInspector* Inspector;
+    } FFreeWatch{this};
+    std::unordered_set<host::TPersistent*> FNested;  // watched for the rows nested in others
+    bool FRestructurePending = false;
 };
 
 }  // namespace varnel

@@ -1,9 +1,12 @@
 #include "host/Classes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwctype>
 #include <iterator>
+#include <mutex>
+#include <unordered_map>
 
 namespace host {
 
@@ -47,6 +50,86 @@ void ShortCutToKey(TShortCut shortCut, Word& key, TShiftState& shift) {
 
 TObject::~TObject() = default;
 String TObject::ClassName() const { return L"TObject"; }
+
+// ---- free notices of persistent objects ------------------------------------------------
+
+namespace {
+
+// Who watches which object. Few objects are watched at a time (what an inspector shows),
+// so an object that nobody watches pays one atomic read as it goes.
+struct TFreeWatches {
+    std::mutex Lock;
+    std::unordered_multimap<const TPersistent*, TFreeWatcher*> Map;
+    std::atomic<int> Count{0};
+};
+
+TFreeWatches& FreeWatches() {
+    static TFreeWatches* watches = new TFreeWatches;  // outlives every static object's destructor
+    return *watches;
+}
+
+}  // namespace
+
+TPersistent::~TPersistent() {
+    TFreeWatches& w = FreeWatches();
+    if (w.Count.load(std::memory_order_relaxed) == 0) return;
+    // One watcher at a time, taken off first: a watcher may stop watching others (or go)
+    // while it hears of this one.
+    for (;;) {
+        TFreeWatcher* watcher = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(w.Lock);
+            auto it = w.Map.find(this);
+            if (it == w.Map.end()) return;
+            watcher = it->second;
+            w.Map.erase(it);
+            --w.Count;
+        }
+        try {
+            watcher->PersistentFreed(this);
+        } catch (...) {
+            // a destructor goes on; the watcher's failure is its own
+        }
+    }
+}
+
+void TPersistent::AddFreeWatcher(TFreeWatcher* Watcher) const {
+    if (!Watcher) return;
+    TFreeWatches& w = FreeWatches();
+    std::lock_guard<std::mutex> guard(w.Lock);
+    auto range = w.Map.equal_range(this);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == Watcher) return;
+    w.Map.emplace(this, Watcher);
+    ++w.Count;
+}
+
+void TPersistent::RemoveFreeWatcher(TFreeWatcher* Watcher) const {
+    TFreeWatches& w = FreeWatches();
+    if (w.Count.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> guard(w.Lock);
+    auto range = w.Map.equal_range(this);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == Watcher) {
+            w.Map.erase(it);
+            --w.Count;
+            return;
+        }
+}
+
+TFreeWatcher::~TFreeWatcher() {
+    TFreeWatches& w = FreeWatches();
+    if (w.Count.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> guard(w.Lock);
+    for (auto it = w.Map.begin(); it != w.Map.end();) {
+        if (it->second == this) {
+            it = w.Map.erase(it);
+            --w.Count;
+        } else {
+            ++it;
+        }
+    }
+}
 
 String TPersistent::ClassName() const { return L"TPersistent"; }
 
@@ -647,6 +730,148 @@ void TStringList::SetSorted(bool value) {
     if (FSorted == value) return;
     if (value) Sort();
     FSorted = value;
+}
+
+// ---- collections ---------------------------------------------------------------------
+
+TCollectionItem::TCollectionItem(TCollection* Collection) { SetCollection(Collection); }
+
+TCollectionItem::~TCollectionItem() {
+    if (FCollection) FCollection->RemoveItem(this);
+}
+
+String TCollectionItem::ClassName() const { return L"TCollectionItem"; }
+TPersistent* TCollectionItem::GetOwner() const { return FCollection; }
+
+void TCollectionItem::SetCollection(TCollection* Value) {
+    if (Value == FCollection) return;
+    if (FCollection) FCollection->RemoveItem(this);
+    if (Value) Value->InsertItem(this, Value->Count());
+}
+
+int TCollectionItem::Index() const {
+    if (!FCollection) return -1;
+    const auto& items = FCollection->FItems;
+    return static_cast<int>(std::find(items.begin(), items.end(), this) - items.begin());
+}
+
+void TCollectionItem::SetIndex(int Value) {
+    const int current = Index();
+    if (current < 0 || Value == current) return;
+    auto& items = FCollection->FItems;
+    if (Value < 0 || Value >= static_cast<int>(items.size())) ListIndexError(Value);
+    items.erase(items.begin() + current);
+    items.insert(items.begin() + Value, this);
+    FCollection->Changed(nullptr);
+}
+
+String TCollectionItem::DisplayName() const { return ClassName(); }
+
+void TCollectionItem::Changed(bool AllItems) {
+    if (FCollection) FCollection->Changed(AllItems ? nullptr : this);
+}
+
+TCollection::TCollection(TPersistent* AOwner, TItemFactory ItemFactory) : FOwner(AOwner), FItemFactory(ItemFactory) {
+    if (!FItemFactory) throw EInvalidOperation(L"A collection needs the class of its items");
+}
+
+TCollection::~TCollection() {
+    ++FUpdateCount;  // no change reaches an owner that may be half destroyed
+    OnChange = nullptr;
+    Clear();
+}
+
+String TCollection::ClassName() const { return L"TCollection"; }
+
+TCollectionItem* TCollection::Items(int Index) const {
+    if (Index < 0 || Index >= Count()) ListIndexError(Index);
+    return FItems[static_cast<size_t>(Index)];
+}
+
+TCollectionItem* TCollection::Add() { return Insert(Count()); }
+
+TCollectionItem* TCollection::Insert(int Index) {
+    if (Index < 0 || Index > Count()) ListIndexError(Index);
+    TCollectionItem* item = FItemFactory(this);  // joins at the end
+    if (Index != Count() - 1) item->SetIndex(Index);
+    return item;
+}
+
+void TCollection::Delete(int Index) { delete Items(Index); }
+
+void TCollection::Clear() {
+    if (FItems.empty()) return;
+    BeginUpdate();
+    try {
+        while (!FItems.empty()) delete FItems.back();
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+TCollectionItem* TCollection::FindItemID(int ID) const {
+    for (TCollectionItem* item : FItems)
+        if (item->FID == ID) return item;
+    return nullptr;
+}
+
+void TCollection::Assign(TPersistent* Source) {
+    auto* from = dynamic_cast<TCollection*>(Source);
+    if (!from) {
+        TPersistent::Assign(Source);
+        return;
+    }
+    if (from == this) return;
+    BeginUpdate();
+    try {
+        Clear();
+        for (TCollectionItem* item : from->FItems) Add()->Assign(item);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TCollection::BeginUpdate() { ++FUpdateCount; }
+
+void TCollection::EndUpdate() {
+    if (FUpdateCount == 0) return;
+    if (--FUpdateCount == 0 && FChangedInUpdate) {
+        FChangedInUpdate = false;
+        Update(nullptr);
+    }
+}
+
+void TCollection::Update(TCollectionItem*) {
+    if (OnChange) OnChange(this);
+}
+
+void TCollection::Notify(TCollectionItem*, TCollectionNotification) {}
+
+void TCollection::Changed(TCollectionItem* Item) {
+    if (FUpdateCount > 0) FChangedInUpdate = true;
+    else Update(Item);
+}
+
+void TCollection::InsertItem(TCollectionItem* Item, int Index) {
+    FItems.insert(FItems.begin() + Index, Item);
+    Item->FCollection = this;
+    Item->FID = FNextID++;
+    Notify(Item, cnAdded);
+    Changed(nullptr);
+}
+
+void TCollection::RemoveItem(TCollectionItem* Item) {
+    // From the back: Clear and the destructor take the last item first.
+    auto it = std::find(FItems.rbegin(), FItems.rend(), Item);
+    if (it == FItems.rend()) return;
+    Notify(Item, cnDeleting);
+    FItems.erase(std::find(FItems.rbegin(), FItems.rend(), Item).base() - 1);
+    Item->FCollection = nullptr;
+    Changed(nullptr);
 }
 
 // ---- streams -------------------------------------------------------------------------

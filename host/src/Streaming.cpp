@@ -234,6 +234,10 @@ void CollectProps(const TPersistent* obj, const String& prefix, int depth, std::
         if (!p->IsStored(obj)) continue;
         if (p->Kind() == tkClass) {
             const TPersistent* nested = p->NestedObject(obj);
+            if (auto* c = dynamic_cast<const TCollection*>(nested)) {
+                out.push_back(TPropValue{prefix + p->Name(), WriteCollection(*c)});
+                continue;
+            }
             if (nested && nested != obj && depth < kMaxObjectDepth)
                 CollectProps(nested, prefix + p->Name() + L".", depth + 1, out);
             continue;

@@ -305,6 +305,37 @@ const TClassInfo& TPersistent::StaticClassInfo() {
 
 const TClassInfo* TPersistent::ClassInfo() const { return &StaticClassInfo(); }
 
+const TClassInfo& TCollectionItem::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TCollectionItem, TPersistent>(L"TCollectionItem").Build();
+    return info;
+}
+const TClassInfo* TCollectionItem::ClassInfo() const { return &StaticClassInfo(); }
+
+const TClassInfo& TCollection::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TCollection, TPersistent>(L"TCollection").Build();
+    return info;
+}
+const TClassInfo* TCollection::ClassInfo() const { return &StaticClassInfo(); }
+
+// ---- collections in the streams ----------------------------------------------------------------
+
+TValue WriteCollection(const TCollection& collection) {
+    TValue v = MakeCollection();
+    for (int i = 0; i < collection.Count(); ++i) v.Collection.push_back(WriteProperties(collection.Items(i)));
+    return v;
+}
+
+void ReadCollection(TCollection& collection, const TValue& v, TReadContext& ctx) {
+    if (v.Kind != TValue::vkCollection) ReadError(v, Format(L"invalid value %s for a collection", {DescribeValue(v)}));
+    struct Update {
+        TCollection& C;
+        explicit Update(TCollection& c) : C(c) { C.BeginUpdate(); }
+        ~Update() { C.EndUpdate(); }
+    } update(collection);
+    collection.Clear();
+    for (const auto& item : v.Collection) ctx.ReadProperties(collection.Add(), item);
+}
+
 const TClassInfo& TComponent::StaticClassInfo() {
     static const TClassInfo info = TClassBuilder<TComponent, TPersistent>(L"TComponent")
         .Prop(L"Name", &TComponent::Name, &TComponent::SetName).Stored(false)  // in the object's header

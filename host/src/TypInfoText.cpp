@@ -24,6 +24,8 @@ namespace {
 }  // namespace
 
 TComponent* PropertyRoot(const TPersistent* obj) {
+    // An item of a collection belongs to the root of the component that holds the collection.
+    for (int depth = 0; obj && !dynamic_cast<const TComponent*>(obj) && depth < 16; ++depth) obj = obj->GetOwner();
     auto* c = dynamic_cast<TComponent*>(const_cast<TPersistent*>(obj));
     if (!c) return nullptr;
     while (c->Owner() && c->Owner()->Owner()) c = c->Owner();

@@ -21,6 +21,7 @@ inline std::string StyleName(TEditStyle style) {
     case varnel::etsPickList: return "pick list";
     case varnel::etsCheckList: return "check list";
     case varnel::etsAuto: return "auto";
+    case varnel::etsPickListEllipsis: return "pick list with an ellipsis";
     }
     return "?";
 }

@@ -512,3 +512,114 @@ TEST_F(VarnelTest, OnAFarEastSystemTheCompositionStaysWhereItIs) {
     EXPECT_EQ(::GetFocus(), Host()->Handle());
 }
 #endif
+
+// ---- the pick list with an ellipsis -------------------------------------------------------------
+
+// Two buttons side by side: the arrow at the right edge, the ellipsis left of it, each
+// painted as its own style paints it, pressed alone, and the text kept off both.
+TEST_F(VarnelTest, PickListWithEllipsisPaintsBothButtonsEachPressedAlone) {
+    Host()->PickList = {L"clRed", L"clBlue"};
+    Open(varnel::etsPickListEllipsis, String(40, L'W'));
+    ASSERT_NE(Editor()->ActiveList(), nullptr);
+    const TRect arrowRect = Editor()->ButtonRect();
+    const TRect dots = Editor()->EllipsisRect();
+    const int bw = Editor()->ButtonWidth();
+    EXPECT_EQ(dots, (TRect{arrowRect.Left - bw, 0, arrowRect.Left, arrowRect.Bottom}));
+    EXPECT_TRUE(TextAreaEndsAt(Editor(), Cell.Width() - 2 - 2 * bw));
+    const int w = std::max(bw >> 3, 1);
+    auto arrow = [](UINT flags) {
+        return [flags](HDC dc, RECT& r) { ::DrawFrameControl(dc, &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | flags); };
+    };
+    auto ellipsis = [&](bool pressed) {
+        return [&, pressed](HDC dc, RECT& r) {
+            ::DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_MIDDLE | (pressed ? BF_FLAT : 0));
+            const int p = pressed ? 1 : 0;
+            const int x = (dots.Width() >> 1) - 1 + p, y = (dots.Height() >> 1) - 1 + p;
+            for (int dx : {-2 * w, 0, 2 * w}) ::PatBlt(dc, x + dx, y, w, w, BLACKNESS);
+        };
+    };
+    const TPoint onDots{(dots.Left + dots.Right) / 2, (dots.Top + dots.Bottom) / 2};
+    const struct {
+        const char* Name;
+        TPoint Press;  // {-1, -1}: none
+        bool ArrowPressed, DotsPressed;
+    } cases[] = {
+        {"released", {-1, -1}, false, false},
+        {"the ellipsis pressed", onDots, false, true},
+        {"the arrow pressed", ButtonCentre(), true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Press.X >= 0) vtest::MouseDown(Editor(), host::mbLeft, c.Press.X, c.Press.Y, MK_LBUTTON);
+        vtest::PumpMessages();
+        const vtest::Capture shot = vtest::CaptureClient(EditWindow());
+        EXPECT_TRUE(AreaLooksLike(shot, arrowRect, arrow(c.ArrowPressed ? DFCS_FLAT | DFCS_PUSHED : 0)));
+        EXPECT_TRUE(AreaLooksLike(shot, dots, ellipsis(c.DotsPressed)));
+        if (c.Press.X >= 0) vtest::MouseUp(Editor(), host::mbLeft, c.Press.X, c.Press.Y);
+        if (Editor()->ListVisible()) Editor()->CloseUp(false);
+        vtest::PumpMessages();
+    }
+}
+
+// Clicks and keys: the ellipsis (or the host's click key) clicks and closes an open list
+// without a choice; the arrow and Alt+Down drop the list and click nothing.
+TEST_F(VarnelTest, PickListWithEllipsisClicksTheEllipsisAndDropsTheList) {
+    Host()->PickList = {L"clRed", L"clBlue"};
+    ASSERT_EQ(Host()->ClickKey, VK_F2);
+    struct Case {
+        const char* Name;
+        std::function<void()> Do;
+        bool ListAfter;
+        int Clicks;
+    };
+    auto dots = [this] {
+        const TRect d = Editor()->EllipsisRect();
+        return TPoint{(d.Left + d.Right) / 2, (d.Top + d.Bottom) / 2};
+    };
+    auto click = [this](TPoint p) {
+        vtest::MouseDown(Editor(), host::mbLeft, p.X, p.Y, MK_LBUTTON);
+        vtest::MouseUp(Editor(), host::mbLeft, p.X, p.Y);
+    };
+    const Case cases[] = {
+        {"a click on the ellipsis", [&] { click(dots()); }, false, 1},
+        {"the ellipsis pressed, released off it",
+         [&] {
+             vtest::MouseDown(Editor(), host::mbLeft, dots().X, dots().Y, MK_LBUTTON);
+             vtest::MouseMove(Editor(), 5, 5, MK_LBUTTON);
+             vtest::MouseUp(Editor(), host::mbLeft, 5, 5);
+         },
+         false, 0},
+        {"a press on the arrow", [this] { vtest::MouseDown(Editor(), host::mbLeft, ButtonCentre().X, ButtonCentre().Y, MK_LBUTTON); }, true, 0},
+        {"Alt+Down", [] {
+             vtest::KeyState alt({VK_MENU});
+             vtest::PostKeyPress(VK_DOWN, true);
+         }, true, 0},
+        {"Ctrl+Enter", [] {
+             vtest::KeyState ctrl({VK_CONTROL});
+             vtest::PostKeyPress(VK_RETURN);
+         }, false, 1},
+        {"the click key", [] { vtest::PostKeyPress(VK_F2); }, false, 1},
+        {"Ctrl+Enter on the open list", [this] {
+             Editor()->DropDown();
+             vtest::KeyState ctrl({VK_CONTROL});
+             vtest::PostKeyPress(VK_RETURN);
+         }, false, 1},
+        {"the ellipsis on the open list", [&] {
+             Editor()->DropDown();
+             click(dots());
+         }, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Open(varnel::etsPickListEllipsis, L"clRed");
+        c.Do();
+        vtest::PumpMessages();
+        EXPECT_EQ(Editor()->ListVisible(), c.ListAfter);
+        EXPECT_EQ(Log.Count("EditButtonClick"), c.Clicks);
+        for (const std::string& e : Log.Entries()) EXPECT_NE(e.rfind("ValidateData", 0), 0u) << "no choice was made";
+        EXPECT_EQ(Editor()->Text(), L"clRed");
+        vtest::MouseUp(Editor(), host::mbLeft, 1, 1);
+        if (Editor()->ListVisible()) Editor()->CloseUp(false);
+        vtest::PumpMessages();
+    }
+}

@@ -231,6 +231,22 @@ public:
         return ::testing::AssertionSuccess();
     }
 
+    // The open search box covers no part of the client area (where every row is) and lies
+    // right above it, across its width.
+    ::testing::AssertionResult SearchBoxAboveTheRows() {
+        host::TEdit* box = View()->SearchBox();
+        if (!box || !::IsWindowVisible(box->Handle())) return ::testing::AssertionFailure() << "no search box shown";
+        RECT b, c;
+        ::GetWindowRect(box->Handle(), &b);
+        ::GetClientRect(View()->Handle(), &c);
+        ::MapWindowPoints(View()->Handle(), nullptr, reinterpret_cast<POINT*>(&c), 2);
+        if (b.bottom != c.top || b.left != c.left || b.right != c.right || b.top >= b.bottom)
+            return ::testing::AssertionFailure() << "box (" << b.left << "," << b.top << "," << b.right << "," << b.bottom
+                                                 << "), rows (" << c.left << "," << c.top << "," << c.right << ","
+                                                 << c.bottom << ")";
+        return ::testing::AssertionSuccess();
+    }
+
     std::unique_ptr<TSampleRoot> root;
     TSample* a = nullptr;
     TSample* b = nullptr;
@@ -290,7 +306,7 @@ TEST_F(Inspector, EveryKindShowsEditsAndRefuses) {
         {L"Options", "[]", etsCheckList, false, {"optFirst", "optSecond", "optThird"}, L"optFirst,optThird",
          "[optFirst, optThird]", L"optFifth", "Invalid value 'optFifth' for property Options: no member named optFifth "
                                              "(members: optFirst, optSecond, optThird)"},
-        {L"Color", "clWindow", etsPickList, false, {"clBlack"}, L"clRed", "clRed", L"reddish",
+        {L"Color", "clWindow", etsPickListEllipsis, false, {"clBlack"}, L"clRed", "clRed", L"reddish",
          "Invalid value 'reddish' for property Color: not an integer nor a known identifier"},
         {L"Font", "(TFont)", etsEllipsis, false, {}, L"", "", L"", ""},
         {L"Lines", "(2 lines)", etsEllipsis, false, {}, L"", "", L"", ""},
@@ -361,6 +377,53 @@ TEST_F(Inspector, RefusedValueCanBeMendedAndEnteredAgain) {
     EXPECT_EQ(View()->StatusText(), L"");
 }
 
+// A refused value also says why in a balloon pointing at the editor that holds it again;
+// the balloon goes as soon as the user types or leaves the editor.
+TEST_F(Inspector, RefusedValueSaysWhyInABalloonAtTheEditor) {
+    const struct {
+        const char* Name;
+        std::function<void()> Gesture;
+    } gestures[] = {
+        {"a character typed", [] { vtest::TypeChar(L'2'); }},
+        {"Backspace", [] { vtest::PressKey(VK_BACK); }},
+        {"Esc", [] { vtest::PressKey(VK_ESCAPE); }},
+        {"a click on another row",
+         [this] {
+             const TRect r = Row(L"Caption")->DisplayRect(false);
+             vtest::Click(View(), 30, (r.Top + r.Bottom) / 2);
+         }},
+        {"the focus elsewhere", [this] { other->SetFocus(); }},
+    };
+    for (const auto& g : gestures) {
+        SCOPED_TRACE(g.Name);
+        View()->SetFocus();
+        ASSERT_TRUE(Edit(L"Count", L"x1"));
+        ASSERT_TRUE(EditorShown());
+        host::TToolTip* balloon = View()->Balloon();
+        ASSERT_TRUE(balloon->Visible());
+        EXPECT_EQ(balloon->Text(), View()->StatusText());
+        EXPECT_EQ(vtest::Utf8(balloon->Text()), "Invalid value 'x1' for property Count: not an integer");
+        EXPECT_EQ(balloon->Title(), L"Count");
+        ASSERT_TRUE(::IsWindowVisible(balloon->Handle()));
+        EXPECT_TRUE(::GetWindowLongW(balloon->Handle(), GWL_STYLE) & TTS_BALLOON);
+        // Its stem's tip on the editor's lower edge: the balloon's window holds that point
+        // and lies below the editor's middle, across its left part.
+        RECT b, e;
+        ::GetWindowRect(balloon->Handle(), &b);
+        ::GetWindowRect(Editor()->Handle(), &e);
+        EXPECT_TRUE(b.left < e.left + 16 && b.right > e.left + 16 && b.top <= e.bottom && b.top >= (e.top + e.bottom) / 2)
+            << "balloon (" << b.left << "," << b.top << "," << b.right << "," << b.bottom << "), editor (" << e.left << ","
+            << e.top << "," << e.right << "," << e.bottom << ")";
+        g.Gesture();
+        vtest::PumpMessages();
+        EXPECT_FALSE(balloon->Visible());
+        EXPECT_FALSE(::IsWindowVisible(balloon->Handle()));
+        vtest::PressKey(VK_ESCAPE);
+        vtest::PumpMessages();
+    }
+    EXPECT_EQ(a->Count(), 0) << "nothing refused was written";
+}
+
 TEST_F(Inspector, ValuesAreReadAtPaint) {
     a->SetCaption(L"changed by code");
     EXPECT_EQ(Value(L"Caption"), "changed by code");
@@ -427,10 +490,10 @@ TEST_F(Inspector, EllipsisDialogsWriteFontsLinesAndColours) {
     View()->AEditButtonClick(Row(L"Lines"));
     EXPECT_EQ(a->Lines()->Count(), 3);
     EXPECT_EQ(Value(L"Lines"), "(3 lines)");
-    // The colour list's last entry asks the system's dialog.
-    EXPECT_EQ(Picklist(View(), Row(L"Color")).back(), "(Custom...)");
-    View()->AValidateNodeData(Row(L"Color"), L"(Custom...)");
+    // The colour's ellipsis asks the system's dialog; its list holds only colour names.
+    View()->AEditButtonClick(Row(L"Color"));
     EXPECT_EQ(a->Color(), 0x123456);
+    for (const std::string& name : Picklist(View(), Row(L"Color"))) EXPECT_EQ(name.rfind("cl", 0), 0u) << name;
     // A dialog cancelled writes nothing.
     View()->Font = [](host::TFont& f) {
         f.SetName(L"Tahoma");
@@ -637,11 +700,28 @@ TEST_F(Inspector, CtrlFOpensASearchBoxThatFiltersAsTheUserTypes) {
     vtest::TypeText(L"siz");
     vtest::PumpMessages();
     EXPECT_EQ(View()->Filter(), L"siz");
-    // The first row lies under the box; the matching rows follow it.
+    // The box lies above the rows: the client area, where the rows are, starts below it,
+    // and the first row is the first match, whole at the top of it.
+    EXPECT_TRUE(SearchBoxAboveTheRows());
     TTreeNode* first = View()->Items()->GetFirstNode();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->Text(), L"");
-    EXPECT_EQ(Captions(first->getNextSibling()), (std::vector<std::string>{"Font"}));
+    EXPECT_EQ(Captions(first), (std::vector<std::string>{"Font"}));
+    EXPECT_EQ(first->DisplayRect(false).Top, 0);
+    // It goes with the inspector.
+    View()->SetBounds(30, 20, 300, 300);
+    vtest::PumpMessages();
+    EXPECT_TRUE(SearchBoxAboveTheRows());
+    // Many rows, scrolled: still none under the box.
+    vtest::TypeText(std::wstring(3, L'\b'));
+    vtest::PumpMessages();
+    ASSERT_EQ(View()->Filter(), L"");
+    View()->SetBounds(30, 20, 300, 90);
+    vtest::PumpMessages();
+    ::SendMessageW(View()->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    vtest::PumpMessages();
+    EXPECT_TRUE(SearchBoxAboveTheRows());
+    vtest::TypeText(L"siz");
+    vtest::PumpMessages();
     // Enter goes back to the rows with the filter kept.
     vtest::PressKey(VK_RETURN);
     vtest::PumpMessages();
@@ -727,6 +807,75 @@ TEST_F(Inspector, ListsChooseWithTheKeys) {
     vtest::PumpMessages();
     EXPECT_EQ(a->Options(), (TOptions{optFirst}));
     EXPECT_EQ(Value(L"Options"), "[optFirst]");
+}
+
+// A colour row as the user meets it: the editor shows the list's arrow and an ellipsis
+// beside it; the arrow and Alt+Down drop the colour names, the ellipsis and Ctrl+Enter
+// open the colour dialog, whose choice is written and shown in the editor.
+TEST_F(Inspector, ColourHasItsNamesAndAnEllipsisToTheDialog) {
+    int dialogs = 0;
+    View()->Color = [&](host::TColor& c) {
+        ++dialogs;
+        c = dialogs == 1 ? 0x123456 : host::clRed;
+        return true;
+    };
+    View()->SetSelected(Row(L"Color"));
+    vtest::PumpMessages();
+    vtest::PressKey(VK_F2);
+    ASSERT_TRUE(EditorShown());
+    ASSERT_EQ(Editor()->EditStyle(), etsPickListEllipsis);
+    // The two buttons: three black squares in the ellipsis, the arrow's black glyph in its own.
+    const TRect dots = Editor()->EllipsisRect();
+    const TRect arrow = Editor()->ButtonRect();
+    ASSERT_EQ(dots.Right, arrow.Left);
+    const vtest::Capture shot = vtest::CaptureClient(Editor()->Handle());
+    const int w = std::max(Editor()->ButtonWidth() >> 3, 1);
+    EXPECT_EQ(shot.CountColor(RGB(0, 0, 0), dots.Left, dots.Top, dots.Right, dots.Bottom), 3 * w * w);
+    EXPECT_GT(shot.CountColor(RGB(0, 0, 0), arrow.Left, arrow.Top, arrow.Right, arrow.Bottom), 3);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(shot.Pixel(dots.Left + 2, dots.Top + 2), face);
+    EXPECT_EQ(shot.Pixel(arrow.Left + 2, arrow.Top + 2), face);
+    auto clickAt = [&](const TRect& r) {
+        const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+        vtest::MouseDown(Editor(), host::mbLeft, x, y, MK_LBUTTON);
+        vtest::MouseUp(Editor(), host::mbLeft, x, y);
+        vtest::PumpMessages();
+    };
+    // The ellipsis: the dialog, its colour written and in the editor.
+    clickAt(dots);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(a->Color(), 0x123456);
+    ASSERT_TRUE(EditorShown());
+    EXPECT_EQ(Editor()->Text(), View()->RowValue(Row(L"Color")));
+    EXPECT_FALSE(Editor()->ListVisible());
+    // The arrow: the names, and no dialog.
+    clickAt(arrow);
+    EXPECT_TRUE(Editor()->ListVisible());
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_NE(Editor()->DropList(), nullptr);
+    EXPECT_EQ(vtest::Utf8(Editor()->DropList()->Items()->Strings(0)), "clBlack");
+    vtest::PostKeyPress(VK_ESCAPE);
+    EXPECT_FALSE(Editor()->ListVisible());
+    {
+        vtest::KeyState alt({VK_MENU});
+        vtest::PostKeyPress(VK_DOWN, true);
+    }
+    EXPECT_TRUE(Editor()->ListVisible());
+    // Ctrl+Enter, with the list down: the list closes and the dialog opens.
+    {
+        vtest::KeyState ctrl({VK_CONTROL});
+        vtest::PostKeyPress(VK_RETURN);
+    }
+    EXPECT_FALSE(Editor()->ListVisible());
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(a->Color(), host::clRed);
+    EXPECT_EQ(vtest::Utf8(Editor()->Text()), "clRed");
+    // Enter after it writes nothing more: the editor holds what is stored.
+    const int before = dialogs;
+    vtest::PressKey(VK_RETURN);
+    vtest::PumpMessages();
+    EXPECT_EQ(a->Color(), host::clRed);
+    EXPECT_EQ(dialogs, before);
 }
 
 // The editing promise through the inspector, in seeded random sequences of real gestures
@@ -900,6 +1049,6 @@ TEST_F(Inspector, SystemDialogsWriteWhatTheyGiveBack) {
     EXPECT_EQ(a->Font()->Size(), std::stoi(gSize));
     a->SetColor(0x00336699);
     ::SetTimer(nullptr, 0, 10, PressOk);
-    plain->AValidateNodeData(plain->FindRow(L"Color"), L"(Custom...)");
+    plain->AEditButtonClick(plain->FindRow(L"Color"));
     EXPECT_EQ(a->Color(), 0x00336699);
 }

@@ -94,9 +94,12 @@ public:
     virtual String ClassName() const;
 };
 
+class TFreeWatcher;
+
 // An object that can copy the state of another through Assign.
 class HOST_API TPersistent : public TObject {
 public:
+    ~TPersistent() override;
     // Copies Source into this object; classes that know Source's kind override it.
     // The base asks Source to AssignTo this, and raises EConvertError when neither knows the other.
     virtual void Assign(TPersistent* Source);
@@ -107,9 +110,34 @@ public:
     static const TClassInfo& StaticClassInfo();
     virtual const TClassInfo* ClassInfo() const;
 
+    // The object this one belongs to: an item's collection, a collection's owner; nullptr
+    // for an object that belongs to none (a component's owner is Owner()).
+    virtual TPersistent* GetOwner() const { return nullptr; }
+
+    // Watcher hears (TFreeWatcher::PersistentFreed) once when this object is destroyed: the
+    // free notification of any persistent object (a font, a collection item), as
+    // FreeNotification is a component's. The notice comes as the object's last destructor
+    // runs, when its own parts are gone: the watcher lets go of the pointer and reads
+    // nothing through it. Adding a watcher twice is harmless.
+    void AddFreeWatcher(TFreeWatcher* Watcher) const;
+    void RemoveFreeWatcher(TFreeWatcher* Watcher) const;
+
 protected:
     virtual void AssignTo(TPersistent* Dest);
     [[noreturn]] void AssignError(TPersistent* Source);
+};
+
+// What watches persistent objects for their destruction; it stops watching every object
+// when it is destroyed itself.
+class HOST_API TFreeWatcher {
+public:
+    TFreeWatcher() = default;
+    TFreeWatcher(const TFreeWatcher&) = delete;
+    TFreeWatcher& operator=(const TFreeWatcher&) = delete;
+    virtual void PersistentFreed(TPersistent* Object) = 0;
+
+protected:
+    virtual ~TFreeWatcher();
 };
 
 enum TComponentStateFlag : unsigned char {
@@ -375,6 +403,104 @@ private:
     std::vector<Item> FList;
     bool FSorted = false;
     TDuplicates FDuplicates = dupIgnore;
+};
+
+// ---- collections -------------------------------------------------------------------------
+
+class TCollection;
+
+// One item of a collection: a persistent object whose published properties the form streams
+// write inside the collection's value, one item block each. It belongs to one collection at
+// a time and leaves it when it is destroyed.
+class HOST_API TCollectionItem : public TPersistent {
+public:
+    explicit TCollectionItem(TCollection* Collection);
+    ~TCollectionItem() override;
+    String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+    TPersistent* GetOwner() const override;
+
+    TCollection* Collection() const { return FCollection; }
+    // Moves the item to another collection (its end), or out of any with nullptr.
+    void SetCollection(TCollection* Value);
+    // The item's place in its collection; -1 when it belongs to none.
+    int Index() const;
+    // Moves the item to place Value of its collection; EListError when out of range.
+    void SetIndex(int Value);
+    // A number unique within the collection, kept while the item lives.
+    int ID() const { return FID; }
+    // What lists and inspectors call the item; the class name unless a class says better.
+    virtual String DisplayName() const;
+
+protected:
+    // Tells the collection that this item (or, with AllItems, every item) changed.
+    void Changed(bool AllItems);
+
+private:
+    friend class TCollection;
+    TCollection* FCollection = nullptr;
+    int FID = 0;
+};
+
+enum TCollectionNotification : unsigned char { cnAdded, cnDeleting };
+
+// An ordered list of items of one class, owning them. A class-typed published property
+// that holds a collection is streamed as the list of its items' properties; reading it
+// replaces the items.
+class HOST_API TCollection : public TPersistent {
+public:
+    // Makes a new item of the collection's class in Collection (new TItem(Collection)).
+    using TItemFactory = TCollectionItem* (*)(TCollection* Collection);
+    template <class TItem>
+    static TCollectionItem* ItemOf(TCollection* Collection) {
+        return new TItem(Collection);
+    }
+
+    TCollection(TPersistent* AOwner, TItemFactory ItemFactory);
+    ~TCollection() override;
+    String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+    TPersistent* GetOwner() const override { return FOwner; }
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // EListError for a bad index.
+    TCollectionItem* Items(int Index) const;
+    TCollectionItem* Add();
+    TCollectionItem* Insert(int Index);
+    void Delete(int Index);
+    void Clear();
+    // The item with that ID; nullptr when none.
+    TCollectionItem* FindItemID(int ID) const;
+    // Each item of Source assigned to a new item of this one (the item class's Assign).
+    void Assign(TPersistent* Source) override;
+
+    // Changes inside the bracket reach Update once, when it closes.
+    void BeginUpdate();
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+
+    TNotifyEvent OnChange;
+
+protected:
+    // An item changed (nullptr: the list or every item); the base fires OnChange.
+    virtual void Update(TCollectionItem* Item);
+    // An item was added, or is about to go.
+    virtual void Notify(TCollectionItem* Item, TCollectionNotification Action);
+
+private:
+    friend class TCollectionItem;
+    void InsertItem(TCollectionItem* Item, int Index);
+    void RemoveItem(TCollectionItem* Item);
+    void Changed(TCollectionItem* Item);
+
+    TPersistent* FOwner;
+    TItemFactory FItemFactory;
+    std::vector<TCollectionItem*> FItems;
+    int FNextID = 0;
+    int FUpdateCount = 0;
+    bool FChangedInUpdate = false;
 };
 
 // ---- streams ---------------------------------------------------------------------------

@@ -200,8 +200,14 @@ public:
 
 // The root a component's references and handlers belong to when its properties are set as
 // text (TPropInfo::SetText): its top owner, short of the application that owns the forms;
-// nullptr for an object that is no component.
+// for a collection item, that of the component holding its collection; nullptr for an
+// object that belongs to no component.
 HOST_API TComponent* PropertyRoot(const TPersistent* obj);
+
+// A collection as the streams hold it: the stored properties of each item in turn.
+HOST_API TValue WriteCollection(const TCollection& collection);
+// Replaces the items with those of v (a collection value), each read through ctx.
+HOST_API void ReadCollection(TCollection& collection, const TValue& v, TReadContext& ctx);
 
 // The writer's counterpart: obj's stored properties as the writer would write them.
 HOST_API std::vector<TPropValue> WriteProperties(const TPersistent* obj);
@@ -527,12 +533,26 @@ class TObjectProp final : public TPropInfo {
 public:
     TObjectProp(String name, G g) : TPropInfo(std::move(name), tkClass), FGet(g) {}
     bool Writable() const override { return false; }
-    std::optional<TValue> GetValue(const TPersistent*) const override { return std::nullopt; }
-    void SetValue(TPersistent*, const TValue& v, TReadContext&) const override { BadValue(v); }
+    // A collection is written and read whole, as the list of its items; any other object
+    // through its own properties ("Font.Name").
+    std::optional<TValue> GetValue(const TPersistent* obj) const override {
+        if (auto* c = dynamic_cast<const TCollection*>(NestedObject(obj))) return WriteCollection(*c);
+        return std::nullopt;
+    }
+    void SetValue(TPersistent* obj, const TValue& v, TReadContext& ctx) const override {
+        auto* c = dynamic_cast<TCollection*>(NestedObject(obj));
+        if (!c || v.Kind != TValue::vkCollection) BadValue(v);
+        ReadCollection(*c, v, ctx);
+    }
     TPersistent* NestedObject(const TPersistent* obj) const override {
         return const_cast<TPersistent*>(static_cast<const TPersistent*>(CallGet<C>(FGet, Cast<C>(obj))));
     }
-    std::function<void()> Save(TPersistent*, TReadContext&) const override { return [] {}; }
+    std::function<void()> Save(TPersistent* obj, TReadContext& ctx) const override {
+        auto* c = dynamic_cast<TCollection*>(NestedObject(obj));
+        if (!c) return [] {};
+        TValue old = WriteCollection(*c);
+        return [c, old, &ctx] { ReadCollection(*c, old, ctx); };
+    }
     std::shared_ptr<TPropInfo> Clone() const override { return std::make_shared<TObjectProp>(*this); }
 
 private:
