@@ -441,6 +441,10 @@ private:
             return Lost(watch) ? kGone : S_OK;
         });
     }
+    // Whether a node's children are rows of the tree now: it is shown and expanded.
+    static bool ShownChildren(const TTreeNode* Node) {
+        return Node->Count() > 0 && Node->KnownExpanded() && !Hidden(Node);
+    }
     // The fragment of a node's item, one reference for the caller.
     HRESULT Hand(TTreeNode* Node, IRawElementProviderFragment** Out) {
         *Out = nullptr;
@@ -512,21 +516,28 @@ HRESULT TUiaItem::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
     });
 }
 
-// The rows as shown, all the root's children: next and previous are the rows below and
-// above; a row inside a collapsed parent has no neighbours.
+// The rows nested as the tree shows them: a row's children are its shown children (none
+// while it is collapsed), its siblings the rows beside it under the same parent (the root
+// for a top row). A row inside a collapsed parent is not in the tree: no neighbours, and
+// its parent is still its node's (so a client holding it finds its way back).
 HRESULT TUiaItem::Navigate(NavigateDirection direction, IRawElementProviderFragment** pRetVal) {
     if (!pRetVal) return E_POINTER;
     *pRetVal = nullptr;
     return Guarded([&](TVarnelView&) -> HRESULT {
         switch (direction) {
         case NavigateDirection_Parent:
+            if (TTreeNode* parent = FNode->Parent()) return Hand(parent, pRetVal);
             if (TUiaRoot* root = Owner()->Root()) {
                 root->AddRef();
                 *pRetVal = root;
             }
             return S_OK;
-        case NavigateDirection_NextSibling: return Hand(Hidden(FNode) ? nullptr : RowBelow(FNode), pRetVal);
-        case NavigateDirection_PreviousSibling: return Hand(Hidden(FNode) ? nullptr : RowAbove(FNode), pRetVal);
+        case NavigateDirection_FirstChild:
+            return Hand(ShownChildren(FNode) ? FNode->getFirstChild() : nullptr, pRetVal);
+        case NavigateDirection_LastChild:
+            return Hand(ShownChildren(FNode) ? FNode->GetLastChild() : nullptr, pRetVal);
+        case NavigateDirection_NextSibling: return Hand(Hidden(FNode) ? nullptr : FNode->getNextSibling(), pRetVal);
+        case NavigateDirection_PreviousSibling: return Hand(Hidden(FNode) ? nullptr : FNode->getPrevSibling(), pRetVal);
         default: return S_OK;
         }
     });
@@ -572,7 +583,11 @@ HRESULT TUiaRoot::Navigate(NavigateDirection direction, IRawElementProviderFragm
         TTreeNode* to = nullptr;
         switch (direction) {
         case NavigateDirection_FirstChild: to = view.Items()->GetFirstNode(); break;
-        case NavigateDirection_LastChild: to = LastRow(view.Items()); break;
+        case NavigateDirection_LastChild: {
+            TTreeNodes* items = view.Items();
+            if (items->TopCount() > 0) to = items->TopItem(items->TopCount() - 1);
+            break;
+        }
         default: return S_OK;  // parent and siblings: the window's provider
         }
         TUiaItem* item = to ? Owner()->ItemOf(to) : nullptr;

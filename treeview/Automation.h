@@ -1,7 +1,8 @@
 #pragma once
 // The control's native UI Automation provider, beside its Active Accessibility object: the
-// control is a Tree fragment root whose children are the rows as shown (flat, in visible
-// order, each with its Level, PositionInSet and SizeOfSet), each a TreeItem fragment with
+// control is a Tree fragment root whose children are the top rows, and a row's children
+// are its shown children (none while collapsed), nested as the tree shows them, each with
+// its Level, PositionInSet and SizeOfSet; each row is a TreeItem fragment with
 // the caption as Name and the patterns its row has: Value (read-only where the node is,
 // set through the control's commit protocol), Toggle for a check or option state,
 // ExpandCollapse for a row with children, SelectionItem and ScrollItem. Inside the package

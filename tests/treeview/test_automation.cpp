@@ -123,6 +123,17 @@ std::string Join(const std::vector<Row>& rows) {
     return s;
 }
 
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 class Automation : public vtest::FormFixture<TVarnelView> {
 protected:
     void SetUp() override {
@@ -149,29 +160,64 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The control's element and its rows, first child then next sibling, as a reader
-    // walks them; Back: the same rows walked from the last child by previous sibling.
-    void Read(Row& tree, std::vector<Row>& rows, std::vector<std::string>* back = nullptr) {
+    // What a reader's walk of the tree reached: each element's children by first child
+    // then next sibling, as "A{A1 A2} B", and the same children by last child then
+    // previous sibling; each element's parent is checked to be the one it was reached from.
+    struct Walk {
+        Row Tree;
+        std::vector<Row> Rows;  // depth first
+        std::string Shape, BackShape;
+        std::string WrongParents;  // "A1 (parent B)"
+    };
+    Walk Read() {
+        Walk walk;
         const HWND window = Control()->Handle();
-        ASSERT_TRUE(AsClient([&] {
+        EXPECT_TRUE(AsClient([&] {
             HNODE root = nullptr;
             if (FAILED(client.NodeFromHandle(window, &root)) || !root) return;
-            tree = RowOf(root);
-            for (HNODE n = client.Step(root, NavigateDirection_FirstChild); n;) {
-                rows.push_back(RowOf(n));
-                HNODE next = client.Step(n, NavigateDirection_NextSibling);
-                client.NodeRelease(n);
-                n = next;
-            }
-            if (back)
-                for (HNODE n = client.Step(root, NavigateDirection_LastChild); n;) {
-                    back->insert(back->begin(), client.Property(n, UIA_NamePropertyId));
-                    HNODE prev = client.Step(n, NavigateDirection_PreviousSibling);
-                    client.NodeRelease(n);
-                    n = prev;
-                }
+            walk.Tree = RowOf(root);
+            walk.Shape = Forward(root, "<tree>", walk);
+            walk.BackShape = Backward(root);
             client.NodeRelease(root);
         }));
+        return walk;
+    }
+    std::string NameOrTree(HNODE n) const {
+        return client.Property(n, UIA_ControlTypePropertyId) == std::to_string(50023) ? "<tree>"
+                                                                                       : client.Property(n, UIA_NamePropertyId);
+    }
+    std::string Forward(HNODE parent, const std::string& parentName, Walk& walk) const {
+        std::string shape;
+        for (HNODE n = client.Step(parent, NavigateDirection_FirstChild); n;) {
+            const Row row = RowOf(n);
+            walk.Rows.push_back(row);
+            if (HNODE up = client.Step(n, NavigateDirection_Parent)) {
+                if (NameOrTree(up) != parentName) walk.WrongParents += row.Name + " (parent " + NameOrTree(up) + ") ";
+                client.NodeRelease(up);
+            } else {
+                walk.WrongParents += row.Name + " (no parent) ";
+            }
+            shape += (shape.empty() ? "" : " ") + row.Name;
+            const std::string children = Forward(n, row.Name, walk);
+            if (!children.empty()) shape += "{" + children + "}";
+            HNODE next = client.Step(n, NavigateDirection_NextSibling);
+            client.NodeRelease(n);
+            n = next;
+        }
+        return shape;
+    }
+    std::string Backward(HNODE parent) const {
+        std::string shape;
+        for (HNODE n = client.Step(parent, NavigateDirection_LastChild); n;) {
+            std::string here = client.Property(n, UIA_NamePropertyId);
+            const std::string children = Backward(n);
+            if (!children.empty()) here += "{" + children + "}";
+            shape = here + (shape.empty() ? "" : " ") + shape;
+            HNODE prev = client.Step(n, NavigateDirection_PreviousSibling);
+            client.NodeRelease(n);
+            n = prev;
+        }
+        return shape;
     }
     Row RowOf(HNODE n) const {
         return Row{client.Property(n, UIA_NamePropertyId),         client.Property(n, UIA_ControlTypePropertyId),
@@ -180,11 +226,8 @@ protected:
                    client.Property(n, UIA_RuntimeIdPropertyId)};
     }
     std::map<std::string, std::string> RuntimeIds() {
-        Row tree;
-        std::vector<Row> rows;
-        Read(tree, rows);
         std::map<std::string, std::string> out;
-        for (const Row& r : rows) out[r.Name] = r.RuntimeId;
+        for (const Row& r : Read().Rows) out[r.Name] = r.RuntimeId;
         return out;
     }
 
@@ -193,19 +236,16 @@ protected:
 
 }  // namespace
 
-// The control is a tree whose children are the rows as shown, in their order both ways:
-// each a tree item named by its caption, with its level, place among its siblings and their
-// number, and the kind of state it has as its help text.
+// The control is a tree of its rows as shown, the same both ways: each a tree item named
+// by its caption, with its level, place among its siblings and their number, and the kind
+// of state it has as its help text.
 TEST_F(Automation, ReadsTheRowsAsTreeItems) {
     treetext::Build(Control()->Items(),
                     L"Root:0 { Check:1 Checked:2 Mixed:3 Set:4 Clear:5 Secret:0 Locked:-1 } Last:0 { hidden:0 }");
     Control()->Items()->GetFirstNode()->Expand(false);
-    Row tree;
-    std::vector<Row> rows;
-    std::vector<std::string> back;
-    Read(tree, rows, &back);
-    EXPECT_EQ(tree.Type, std::to_string(50023)) << "a tree";
-    EXPECT_EQ(tree.Help, "Property, Value") << "the columns, from the control's own provider";
+    const Walk walk = Read();
+    EXPECT_EQ(walk.Tree.Type, std::to_string(50023)) << "a tree";
+    EXPECT_EQ(walk.Tree.Help, "Property, Value") << "the columns, from the control's own provider";
     const std::string item = std::to_string(50024);
     const std::vector<Row> expected = {
         {"Root", item, "1", "1", "2", "<none>", ""},        {"Check", item, "2", "1", "7", "check box", ""},
@@ -214,10 +254,43 @@ TEST_F(Automation, ReadsTheRowsAsTreeItems) {
         {"Secret", item, "2", "6", "7", "<none>", ""},      {"Locked", item, "2", "7", "7", "<none>", ""},
         {"Last", item, "1", "2", "2", "<none>", ""},
     };
-    EXPECT_TRUE(rows == expected) << "read" << Join(rows) << "\nexpected" << Join(expected);
-    std::vector<std::string> names;
-    for (const Row& r : expected) names.push_back(r.Name);
-    EXPECT_EQ(back, names) << "from the last row up";
+    EXPECT_TRUE(walk.Rows == expected) << "read" << Join(walk.Rows) << "\nexpected" << Join(expected);
+    EXPECT_EQ(walk.Shape, "Root{Check Checked Mixed Set Clear Secret Locked} Last");
+    EXPECT_EQ(walk.BackShape, walk.Shape) << "from the last rows up";
+    EXPECT_EQ(walk.WrongParents, "");
+}
+
+// A reader walks the tree as it is shown: a row's children are there while it is expanded
+// and every row above it too, its siblings are the rows under the same parent, and each
+// element's parent is the row (or the tree) it hangs from; the same from the other end.
+TEST_F(Automation, NavigatesTheTreeAsShown) {
+    struct Case {
+        const char* Gestures;  // nodes expanded (+) or collapsed (-) in turn
+        const char* Shape;
+    };
+    const Case cases[] = {
+        {"", "A B C"},
+        {"+A", "A{A1 A2 A3} B C"},
+        {"+A +A2", "A{A1 A2{A21 A22} A3} B C"},
+        {"+A2", "A B C"},  // expanded inside a collapsed parent: not shown
+        {"+A +A2 -A", "A B C"},
+        {"+A +A2 -A +A", "A{A1 A2{A21 A22} A3} B C"},
+        {"+B +A", "A{A1 A2 A3} B{B1} C"},
+    };
+    for (const Case& c : cases) {
+        Control()->Items()->Clear();
+        const treetext::NodeMap nodes =
+            treetext::Build(Control()->Items(), L"A:0 { A1:0 A2:0 { A21:0 A22:0 } A3:0 } B:0 { B1:0 } C:0");
+        for (const std::string& step : Split(c.Gestures)) {
+            TTreeNode* node = nodes.at(host::FromUtf8(step.substr(1)));
+            if (step[0] == '+') node->Expand(false);
+            else node->Collapse(false);
+        }
+        const Walk walk = Read();
+        EXPECT_EQ(walk.Shape, c.Shape) << "after \"" << c.Gestures << "\"";
+        EXPECT_EQ(walk.BackShape, c.Shape) << "from the other end, after \"" << c.Gestures << "\"";
+        EXPECT_EQ(walk.WrongParents, "") << "after \"" << c.Gestures << "\"";
+    }
 }
 
 // A row's runtime id stays with its node across inserts, deletions of others, sorting
