@@ -5,6 +5,8 @@
 // uiautomationcore.dll, found at run time (there is no import library, and a system
 // without the DLL simply gets no provider). Inside the package only.
 
+#include "package/Config.h"
+
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -18,6 +20,7 @@ namespace varnel::uia {
 
 inline constexpr LONG kRootObjectId = -25;
 inline constexpr int kAppendRuntimeId = 3;
+inline constexpr int kHwndRuntimeIdPart = 42;  // a window's runtime id: this, then the handle
 inline constexpr HRESULT kElementNotEnabled = static_cast<HRESULT>(0x80040200);
 inline constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
 inline constexpr HRESULT kInvalidOperation = static_cast<HRESULT>(0x80131509);
@@ -100,26 +103,9 @@ struct TApi {
     bool Listening() const { return RaiseAutomationEvent && (!ClientsAreListening || ClientsAreListening()); }
 };
 
-// The functions, looked up once (the DLL stays loaded for the process).
-inline const TApi& Api() {
-    static const TApi api = [] {
-        TApi a;
-        HMODULE dll = ::LoadLibraryW(L"uiautomationcore.dll");
-        if (!dll) return a;
-        auto find = [dll](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-                reinterpret_cast<void*>(::GetProcAddress(dll, name)));
-        };
-        find(a.ReturnRawElementProvider, "UiaReturnRawElementProvider");
-        find(a.HostProviderFromHwnd, "UiaHostProviderFromHwnd");
-        find(a.RaiseAutomationEvent, "UiaRaiseAutomationEvent");
-        find(a.RaiseAutomationPropertyChangedEvent, "UiaRaiseAutomationPropertyChangedEvent");
-        find(a.RaiseStructureChangedEvent, "UiaRaiseStructureChangedEvent");
-        find(a.ClientsAreListening, "UiaClientsAreListening");
-        find(a.DisconnectProvider, "UiaDisconnectProvider");
-        return a;
-    }();
-    return api;
-}
+// The functions, looked up once (the DLL stays loaded for the process). Platform() is the
+// package's one copy, which a test may point at recorders of its own (and back).
+VARNEL_API TApi& Platform();
+inline const TApi& Api() { return Platform(); }
 
 }  // namespace varnel::uia

@@ -4,6 +4,7 @@
 
 #include "treeview/Automation.h"
 
+#include "treeview/Accessibility.h"
 #include "treeview/AccessibleRows.h"
 
 #include "package/AccessibleObject.h"
@@ -632,6 +633,29 @@ HRESULT TUiaRoot::GetFocus(IRawElementProviderFragment** pRetVal) {
     });
 }
 
+// ---- the platform ----------------------------------------------------------------------------
+
+uia::TApi& uia::Platform() {
+    static TApi api = [] {
+        TApi a;
+        HMODULE dll = ::LoadLibraryW(L"uiautomationcore.dll");
+        if (!dll) return a;
+        auto find = [dll](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+                reinterpret_cast<void*>(::GetProcAddress(dll, name)));
+        };
+        find(a.ReturnRawElementProvider, "UiaReturnRawElementProvider");
+        find(a.HostProviderFromHwnd, "UiaHostProviderFromHwnd");
+        find(a.RaiseAutomationEvent, "UiaRaiseAutomationEvent");
+        find(a.RaiseAutomationPropertyChangedEvent, "UiaRaiseAutomationPropertyChangedEvent");
+        find(a.RaiseStructureChangedEvent, "UiaRaiseStructureChangedEvent");
+        find(a.ClientsAreListening, "UiaClientsAreListening");
+        find(a.DisconnectProvider, "UiaDisconnectProvider");
+        return a;
+    }();
+    return api;
+}
+
 // ---- the control's side ----------------------------------------------------------------------
 
 void TVarnelView::CMAutomationCall(host::TMessage& Message) {
@@ -672,6 +696,8 @@ LRESULT TViewAutomation::Answer(WPARAM wParam, LPARAM lParam) {
 }
 
 void TViewAutomation::WindowGone() {
+    FBurstEvents = 0;  // the burst's end went with the window
+    FInvalidated = false;
     if (!FRoot) return;
     TUiaRoot* root = FRoot;
     FRoot = nullptr;
@@ -700,10 +726,10 @@ TTreeNode* TViewAutomation::Selected() const { return FView->FSelectedNode; }
 bool TViewAutomation::Focused() const { return FView->FHasFocus; }
 void TViewAutomation::Commit(TTreeNode* Node, const String& Data) { FView->CommitNodeValue(Node, Data); }
 
-// Nothing is raised without a window, inside an update bracket (its end tells of it), or
-// where nobody listens.
+// Nothing is raised before a client asked for the root, without a window, inside an
+// update bracket (its end tells of it), or where nobody listens.
 bool TViewAutomation::Quiet() {
-    if (!FView->WindowHandle()) return true;
+    if (!FRoot || !FView->WindowHandle()) return true;
     if (FView->Items()->UpdateCount() > 0) {
         FMissed = true;
         return true;
@@ -711,9 +737,24 @@ bool TViewAutomation::Quiet() {
     return !uia::Api().Listening();
 }
 
-void TViewAutomation::FocusChanged(TTreeNode* Node) {
-    if (!Node || Quiet()) return;
-    if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kAutomationFocusChangedEventId);
+// One event of a burst (up to the return to the message loop); past the budget the burst
+// ends in one invalidation of the whole tree instead: a client cannot use ten thousand
+// toggle events, and each costs a call into the platform.
+bool TViewAutomation::Spend() {
+    if (FBurstEvents == 0) FView->FAccessibility->StartBurst();
+    if (FBurstEvents < kEventBudget) {
+        ++FBurstEvents;
+        return true;
+    }
+    FInvalidated = true;
+    return false;
+}
+
+void TViewAutomation::BurstEnded() {
+    FBurstEvents = 0;
+    if (!FInvalidated) return;
+    FInvalidated = false;
+    StructureChanged();
 }
 
 namespace {
@@ -726,30 +767,59 @@ void RaiseProperty(IRawElementProviderSimple* Provider, PROPERTYID Id, const VAR
     api.RaiseAutomationPropertyChangedEvent(Provider, Id, before, Now);
 }
 
-}  // namespace
-
-void TViewAutomation::StateChanged(TTreeNode* Node) {
-    TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
+void RaiseInt(IRawElementProviderSimple* Provider, PROPERTYID Id, int Now) {
     VARIANT now;
     VariantInit(&now);
-    SetInt(&now, TUiaItem::ToggleStateOf(Node));
-    RaiseProperty(item->Simple(), UIA_ToggleToggleStatePropertyId, now);
+    SetInt(&now, Now);
+    RaiseProperty(Provider, Id, now);
 }
 
-void TViewAutomation::ExpansionChanged(TTreeNode* Node) {
+// Id: the runtime id of the element the change names (the added or removed child, or the
+// element whose children changed), as the element itself gives it.
+void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int First, int Second) {
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseStructureChangedEvent) return;
+    int id[2] = {First, Second};
+    api.RaiseStructureChangedEvent(Provider, Change, id, 2);
+}
+
+void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int RuntimeId) {
+    RaiseStructure(Provider, Change, uia::kAppendRuntimeId, RuntimeId);
+}
+
+}  // namespace
+
+// The element a node's row hangs from, when a client has it: the root for a top row.
+IRawElementProviderSimple* TViewAutomation::KnownParent(const TTreeNode* Node) const {
+    if (!Node->Parent()) return static_cast<IRawElementProviderSimple*>(FRoot);
+    TUiaItem* item = Known(Node->Parent());
+    return item ? item->Simple() : nullptr;
+}
+
+void TViewAutomation::FocusChanged(TTreeNode* Node) {
+    if (!Node || Quiet()) return;
+    if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kAutomationFocusChangedEventId);
+}
+
+void TViewAutomation::StateChanged(TTreeNode* Node) {
+    if (Quiet()) return;
     TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
-    VARIANT now;
-    VariantInit(&now);
-    SetInt(&now, TUiaItem::ExpandStateOf(Node));
-    RaiseProperty(item->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId, now);
-    StructureChanged();  // rows came or went
+    if (item && Spend()) RaiseInt(item->Simple(), UIA_ToggleToggleStatePropertyId, TUiaItem::ToggleStateOf(Node));
+}
+
+// The row's children came or went with it.
+void TViewAutomation::ExpansionChanged(TTreeNode* Node) {
+    if (Quiet()) return;
+    TUiaItem* item = Known(Node);
+    if (!item || !Spend()) return;
+    RaiseInt(item->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId, TUiaItem::ExpandStateOf(Node));
+    if (!Hidden(Node)) RaiseStructure(item->Simple(), uia::StructureChangeType_ChildrenInvalidated, RuntimeIdOf(Node));
 }
 
 void TViewAutomation::NameChanged(TTreeNode* Node) {
+    if (Quiet()) return;
     TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
+    if (!item || !Spend()) return;
     VARIANT now;
     VariantInit(&now);
     SetText(&now, Node->Text());
@@ -759,14 +829,36 @@ void TViewAutomation::NameChanged(TTreeNode* Node) {
 
 // The new value is left for the client to ask: reading it calls the application.
 void TViewAutomation::ValueChanged(TTreeNode* Node) {
+    if (Quiet()) return;
     TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
+    if (!item || !Spend()) return;
     VARIANT now;
     VariantInit(&now);
     RaiseProperty(item->Simple(), UIA_ValueValuePropertyId, now);
 }
 
+// A shown row came under an element a client has: the row is added; a parent's first
+// child gives it an expand state (a collapsed parent's children are no rows yet).
+void TViewAutomation::NodeAdded(TTreeNode* Node) {
+    if (Quiet()) return;
+    if (TTreeNode* parent = Node->Parent(); parent && parent->Count() == 1)
+        if (TUiaItem* item = Known(parent); item && Spend())
+            RaiseInt(item->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId, TUiaItem::ExpandStateOf(parent));
+    if (Hidden(Node) || !KnownParent(Node) || !Spend()) return;
+    if (TUiaItem* item = ItemOf(Node)) RaiseStructure(item->Simple(), uia::StructureChangeType_ChildAdded, RuntimeIdOf(Node));
+}
+
+// Runs for every node that goes, parents first, while it is still whole: the top of the
+// deleted subtree is removed from its parent's element (told once, not per node), and the
+// items of all of them are cut off.
 void TViewAutomation::NodeDeleted(TTreeNode* Node) {
+    TTreeNode* parent = Node->Parent();
+    if ((!parent || !parent->Deleting()) && !Quiet()) {
+        IRawElementProviderSimple* from = KnownParent(Node);
+        if (from && !Hidden(Node) && Spend()) RaiseStructure(from, uia::StructureChangeType_ChildRemoved, RuntimeIdOf(Node));
+        if (from && parent && parent->Count() == 1 && Spend())
+            RaiseInt(from, UIA_ExpandCollapseExpandCollapseStatePropertyId, uia::ExpandCollapseState_LeafNode);
+    }
     FRuntimeIds.erase(Node);
     const auto it = FItems.find(Node);
     if (it == FItems.end()) return;
@@ -775,19 +867,20 @@ void TViewAutomation::NodeDeleted(TTreeNode* Node) {
     CutProvider(item);
 }
 
+// The whole tree changed (an update bracket closed, a burst too large to tell).
 void TViewAutomation::StructureChanged() {
-    if (!FRoot || Quiet()) return;
-    const uia::TApi& api = uia::Api();
-    if (!api.RaiseStructureChangedEvent) return;
-    api.RaiseStructureChangedEvent(static_cast<IRawElementProviderSimple*>(FRoot), uia::StructureChangeType_ChildrenInvalidated,
-                                   nullptr, 0);
+    if (Quiet()) return;
+    // The root's runtime id is its window's, as the platform's provider of the window gives it.
+    RaiseStructure(static_cast<IRawElementProviderSimple*>(FRoot), uia::StructureChangeType_ChildrenInvalidated,
+                   uia::kHwndRuntimeIdPart, static_cast<int>(reinterpret_cast<INT_PTR>(FRoot->Window())));
 }
 
-void TViewAutomation::UpdateEnded() {
-    if (!FMissed) return;
-    FMissed = false;
-    StructureChanged();
-    if (FView->FHasFocus) FocusChanged(FView->FSelectedNode);
+void TViewAutomation::UpdateEnded(bool SelectionMoved) {
+    if (FMissed) {
+        FMissed = false;
+        StructureChanged();
+    }
+    if (SelectionMoved && FView->FHasFocus) FocusChanged(FView->FSelectedNode);
 }
 
 }  // namespace varnel

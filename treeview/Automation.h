@@ -23,10 +23,14 @@
 //   (CM_AUTOMATIONCALL, sent) and runs there.
 //
 // Events
-//   Raised only where a client listens (UiaClientsAreListening) and never inside an update
-//   bracket (its end raises one structure change of the whole tree): focus changes, the
-//   toggle and expand/collapse states, names and values as they change, and a structure
-//   change when rows come and go.
+//   Raised only once a client asked for the root, where a client listens
+//   (UiaClientsAreListening), and never inside an update bracket (its end raises one
+//   invalidation of the whole tree): focus changes, the toggle and expand/collapse states,
+//   names and values of the rows a client reached, as they change; a row added under an
+//   element a client has (ChildAdded), a shown row deleted (ChildRemoved from its parent,
+//   once for its subtree), a row expanded or collapsed (its children invalidated). A burst
+//   (up to the return to the message loop) tells kEventBudget events one by one; past
+//   that it ends in one invalidation of the whole tree.
 
 #include "treeview/VarnelView.h"
 
@@ -76,12 +80,20 @@ public:
     void ExpansionChanged(TTreeNode* Node);
     void NameChanged(TTreeNode* Node);
     void ValueChanged(TTreeNode* Node);
+    void NodeAdded(TTreeNode* Node);
     void NodeDeleted(TTreeNode* Node);
     void StructureChanged();
-    void UpdateEnded();
+    // The last update bracket closed; the selection moved inside it.
+    void UpdateEnded(bool SelectionMoved);
+    // The burst the control's accessibility posted an end for is over.
+    void BurstEnded();
 
 private:
     bool Quiet();
+    // Counts an event against the burst's budget; false when it is spent.
+    bool Spend();
+    // The element of the node's parent (the root for a top node) when a client has it.
+    IRawElementProviderSimple* KnownParent(const TTreeNode* Node) const;
     // The item of a node when one was made (nullptr otherwise): events for nodes no
     // client reached make nothing.
     TUiaItem* Known(const TTreeNode* Node) const;
@@ -91,7 +103,9 @@ private:
     std::unordered_map<const TTreeNode*, TUiaItem*> FItems;  // one reference each
     std::unordered_map<const TTreeNode*, int> FRuntimeIds;
     int FNextRuntimeId = 1;
-    bool FMissed = false;  // a change fell into an update bracket
+    bool FMissed = false;       // a change fell into an update bracket
+    int FBurstEvents = 0;       // events raised in the burst
+    bool FInvalidated = false;  // ... and some left out: the burst ends in one invalidation
 };
 
 }  // namespace varnel

@@ -5,7 +5,10 @@
 
 #include "FormFixture.h"
 #include "TreeText.h"
+#include "package/UiaPlatform.h"
+#include "treeview/Accessibility.h"
 #include "treeview/VarnelView.h"
+#include "inplace/VarnelEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +137,89 @@ std::vector<std::string> Split(const std::string& text) {
     return out;
 }
 
+// The events the provider asks the platform to raise, each as "what element [detail]".
+// Wine 8's client cannot listen to events (its UiaAddEvent is missing), so the platform's
+// raising functions are stood in for while a test records, and each event's element is
+// read directly from the provider the event names.
+class EventRecorder {
+public:
+    EventRecorder() : FSaved(varnel::uia::Platform()) {
+        Current = this;
+        varnel::uia::TApi& api = varnel::uia::Platform();
+        api.RaiseAutomationEvent = &Event;
+        api.RaiseAutomationPropertyChangedEvent = &Property;
+        api.RaiseStructureChangedEvent = &Structure;
+        api.ClientsAreListening = &Listening;
+    }
+    ~EventRecorder() {
+        varnel::uia::Platform() = FSaved;
+        Current = nullptr;
+    }
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+
+    // The events so far (the posted end of a burst included), and a fresh start.
+    std::vector<std::string> Take() {
+        vtest::PumpMessages();
+        return std::exchange(FEvents, {});
+    }
+    // Names for runtime ids ("#12" -> "A1"), for the removed children.
+    std::map<std::string, std::string> Names;
+
+private:
+    static std::string NameOf(IRawElementProviderSimple* p) {
+        VARIANT v;
+        VariantInit(&v);
+        std::string name = "<tree>";
+        if (SUCCEEDED(p->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
+            name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+        VariantClear(&v);
+        return name;
+    }
+    static HRESULT WINAPI Event(IRawElementProviderSimple* p, EVENTID id) {
+        Current->FEvents.push_back((id == varnel::uia::kAutomationFocusChangedEventId ? "focus " : "event ") + NameOf(p));
+        return S_OK;
+    }
+    static HRESULT WINAPI Property(IRawElementProviderSimple* p, PROPERTYID id, VARIANT, VARIANT now) {
+        std::string what = id == UIA_ToggleToggleStatePropertyId                    ? "toggle"
+                           : id == UIA_ExpandCollapseExpandCollapseStatePropertyId ? "expand"
+                           : id == UIA_NamePropertyId                               ? "name"
+                           : id == UIA_ValueValuePropertyId                         ? "value"
+                                                                                    : "property " + std::to_string(id);
+        what += " " + NameOf(p);
+        if (V_VT(&now) == VT_I4) what += " " + std::to_string(V_I4(&now));
+        Current->FEvents.push_back(what);
+        return S_OK;
+    }
+    static HRESULT WINAPI Structure(IRawElementProviderSimple* p, int change, int* id, int count) {
+        const std::string last = id && count > 0 ? "#" + std::to_string(id[count - 1]) : "<no id>";
+        std::string what;
+        switch (change) {
+        case varnel::uia::StructureChangeType_ChildAdded: what = "added " + NameOf(p); break;
+        case varnel::uia::StructureChangeType_ChildRemoved: {
+            const auto it = Current->Names.find(last);
+            what = "removed " + (it == Current->Names.end() ? last : it->second) + " from " + NameOf(p);
+            break;
+        }
+        case varnel::uia::StructureChangeType_ChildrenInvalidated: what = "invalidated " + NameOf(p); break;
+        default: what = "structure " + std::to_string(change) + " " + NameOf(p); break;
+        }
+        Current->FEvents.push_back(what);
+        return S_OK;
+    }
+    static BOOL WINAPI Listening() { return TRUE; }
+
+    static inline EventRecorder* Current = nullptr;
+    varnel::uia::TApi FSaved;
+    std::vector<std::string> FEvents;
+};
+
+std::string Lines(const std::vector<std::string>& events) {
+    std::string s;
+    for (const std::string& e : events) s += "\n  " + e;
+    return s.empty() ? " (none)" : s;
+}
+
 class Automation : public vtest::FormFixture<TVarnelView> {
 protected:
     void SetUp() override {
@@ -168,16 +254,19 @@ protected:
         std::vector<Row> Rows;  // depth first
         std::string Shape, BackShape;
         std::string WrongParents;  // "A1 (parent B)"
+        bool Light = false;
     };
-    Walk Read() {
+    // Light: names and runtime ids only, first child and next sibling only.
+    Walk Read(bool Light = false) {
         Walk walk;
+        walk.Light = Light;
         const HWND window = Control()->Handle();
         EXPECT_TRUE(AsClient([&] {
             HNODE root = nullptr;
             if (FAILED(client.NodeFromHandle(window, &root)) || !root) return;
             walk.Tree = RowOf(root);
             walk.Shape = Forward(root, "<tree>", walk);
-            walk.BackShape = Backward(root);
+            if (!Light) walk.BackShape = Backward(root);
             client.NodeRelease(root);
         }));
         return walk;
@@ -189,14 +278,15 @@ protected:
     std::string Forward(HNODE parent, const std::string& parentName, Walk& walk) const {
         std::string shape;
         for (HNODE n = client.Step(parent, NavigateDirection_FirstChild); n;) {
-            const Row row = RowOf(n);
-            walk.Rows.push_back(row);
-            if (HNODE up = client.Step(n, NavigateDirection_Parent)) {
-                if (NameOrTree(up) != parentName) walk.WrongParents += row.Name + " (parent " + NameOrTree(up) + ") ";
-                client.NodeRelease(up);
+            Row row;
+            if (walk.Light) {
+                row.Name = client.Property(n, UIA_NamePropertyId);
+                row.RuntimeId = client.Property(n, UIA_RuntimeIdPropertyId);
             } else {
-                walk.WrongParents += row.Name + " (no parent) ";
+                row = RowOf(n);
             }
+            walk.Rows.push_back(row);
+            if (!walk.Light) CheckParent(n, row.Name, parentName, walk);
             shape += (shape.empty() ? "" : " ") + row.Name;
             const std::string children = Forward(n, row.Name, walk);
             if (!children.empty()) shape += "{" + children + "}";
@@ -205,6 +295,15 @@ protected:
             n = next;
         }
         return shape;
+    }
+    void CheckParent(HNODE n, const std::string& name, const std::string& parentName, Walk& walk) const {
+        HNODE up = client.Step(n, NavigateDirection_Parent);
+        if (!up) {
+            walk.WrongParents += name + " (no parent) ";
+            return;
+        }
+        if (NameOrTree(up) != parentName) walk.WrongParents += name + " (parent " + NameOrTree(up) + ") ";
+        client.NodeRelease(up);
     }
     std::string Backward(HNODE parent) const {
         std::string shape;
@@ -227,7 +326,7 @@ protected:
     }
     std::map<std::string, std::string> RuntimeIds() {
         std::map<std::string, std::string> out;
-        for (const Row& r : Read().Rows) out[r.Name] = r.RuntimeId;
+        for (const Row& r : Read(true).Rows) out[r.Name] = r.RuntimeId;
         return out;
     }
 
@@ -310,4 +409,99 @@ TEST_F(Automation, RuntimeIdsStayWithTheirNodes) {
     ASSERT_EQ(after.size(), 4u);
     for (const char* name : {"A", "C", "D"}) EXPECT_EQ(after.at(name), before.at(name)) << name;
     for (const auto& [name, id] : before) EXPECT_NE(after.at("First"), id) << "a new node's id is its own";
+}
+
+// The events of each gesture, once a client read the tree (the focus on A1): every row a
+// toggle's propagation changes, a commit's value (and the row's focus as the editor
+// closes), a row added where a client can see it (none under a collapsed parent, whose
+// expand state changes instead), a shown row deleted (once for its subtree), an expansion
+// and a collapse (the row's children; the focus where the selection had to move); nothing
+// inside an update bracket and one invalidation of the whole tree after it.
+TEST_F(Automation, EventsOfEachGesture) {
+    using Gesture = std::function<void(TVarnelView&, const treetext::NodeMap&)>;
+    struct Case {
+        const char* Name;
+        Gesture Do;
+        std::vector<std::string> Events;
+    };
+    const Case cases[] = {
+        {"a toggle with propagation", [](TVarnelView& v, const treetext::NodeMap& n) { v.Toggle(n.at(L"A")); },
+         {"toggle A 1", "toggle A1 1", "toggle A2 1"}},
+        {"a commit",
+         [](TVarnelView& v, const treetext::NodeMap&) {
+             v.ShowEditor();
+             v.InplaceEditor()->SetText(L"new");
+             v.aHideEditor();
+         },
+         {"value A1", "focus A1"}},
+        {"a top row added", [](TVarnelView& v, const treetext::NodeMap&) { v.Items()->Add(nullptr, L"D"); },
+         {"added D"}},
+        {"a row added to an expanded row",
+         [](TVarnelView& v, const treetext::NodeMap& n) { v.Items()->AddChild(n.at(L"A"), L"A3"); }, {"added A3"}},
+        {"a row added to a collapsed row",
+         [](TVarnelView& v, const treetext::NodeMap& n) { v.Items()->AddChild(n.at(L"B"), L"B2"); }, {}},
+        {"a first child", [](TVarnelView& v, const treetext::NodeMap& n) { v.Items()->AddChild(n.at(L"C"), L"C1"); },
+         {"expand C 0"}},
+        {"a row deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A2")->Delete(); }, {"removed A2 from A"}},
+        {"a subtree deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Delete(); },
+         {"removed A from <tree>", "focus B"}},
+        {"a collapsed row's last child deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B1")->Delete(); },
+         {"expand B 3"}},
+        {"an expansion", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B")->Expand(false); },
+         {"expand B 1", "invalidated B"}},
+        {"a collapse", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Collapse(false); },
+         {"focus A", "expand A 0", "invalidated A"}},
+        {"a bracket",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.Items()->BeginUpdate();
+             v.Toggle(n.at(L"A2"));
+             v.Items()->Add(nullptr, L"D");
+             n.at(L"C")->Delete();
+             n.at(L"B")->Expand(false);
+             v.Items()->EndUpdate();
+         },
+         {"invalidated <tree>"}},
+    };
+    Control()->SetTreeOptions(Control()->TreeOptions() + totEditing + totRefreshChilds + totRefreshParents);
+    Control()->SetFocus();
+    std::map<TTreeNode*, String> values;
+    Control()->OnGetNodeData = [&](TTreeNode* node, String& data, bool&, int&) { data = values[node]; };
+    Control()->OnValidateNodeData = [&](TTreeNode* node, const String& data) { values[node] = data; };
+    for (const Case& c : cases) {
+        Control()->Items()->Clear();
+        values.clear();
+        const treetext::NodeMap nodes = treetext::Build(Control()->Items(), L"A:1 { A1:1 A2:1 } B:0 { B1:0 } C:0");
+        nodes.at(L"A")->Expand(false);
+        Control()->SetSelected(nodes.at(L"A1"));
+        EventRecorder recorder;
+        recorder.Names = RuntimeIds();
+        for (auto& [name, id] : std::map<std::string, std::string>(recorder.Names)) recorder.Names[id] = name;
+        recorder.Take();
+        c.Do(*Control(), nodes);
+        const std::vector<std::string> events = recorder.Take();
+        EXPECT_EQ(events, c.Events) << c.Name << ":" << Lines(events);
+    }
+}
+
+// A propagation over more rows than a burst's budget: the first changes one by one, then
+// one invalidation of the tree once the burst is over; the next burst starts afresh.
+TEST_F(Automation, ALargePropagationEndsInOneInvalidation) {
+    Control()->SetTreeOptions(Control()->TreeOptions() + totRefreshChilds);
+    TTreeNodes* items = Control()->Items();
+    TTreeNode* root = items->Add(nullptr, L"root");
+    root->SetStateIndex(1);
+    for (int i = 0; i < 2 * kEventBudget; ++i) items->AddChild(root, L"c" + std::to_wstring(i))->SetStateIndex(1);
+    root->Expand(false);
+    EventRecorder recorder;
+    ASSERT_EQ(RuntimeIds().size(), static_cast<std::size_t>(2 * kEventBudget + 1));
+    recorder.Take();
+    Control()->Toggle(root);
+    const std::vector<std::string> events = recorder.Take();
+    ASSERT_EQ(events.size(), static_cast<std::size_t>(kEventBudget) + 1) << Lines(events);
+    EXPECT_EQ(events.front(), "toggle root 1");
+    EXPECT_EQ(events[kEventBudget - 1], "toggle c" + std::to_string(kEventBudget - 2) + " 1");
+    EXPECT_EQ(events.back(), "invalidated <tree>");
+
+    Control()->Toggle(root->GetLastChild());
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"toggle c" + std::to_string(2 * kEventBudget - 1) + " 0"});
 }
