@@ -28,6 +28,10 @@ inline constexpr HRESULT kInvalidOperation = static_cast<HRESULT>(0x80131509);
 inline constexpr int kTreeControlTypeId = 50023;
 inline constexpr int kTreeItemControlTypeId = 50024;
 inline constexpr int kEditControlTypeId = 50004;
+inline constexpr int kButtonControlTypeId = 50000;
+inline constexpr int kComboBoxControlTypeId = 50003;
+inline constexpr int kListItemControlTypeId = 50007;
+inline constexpr int kListControlTypeId = 50008;
 inline constexpr int kStructureChangedEventId = 20002;
 inline constexpr int kAutomationFocusChangedEventId = 20005;
 
@@ -55,6 +59,7 @@ inline constexpr GUID IID_IExpandCollapseProvider = {
     0xd847d3a5, 0xcab0, 0x4a98, {0x8c, 0x32, 0xec, 0xb4, 0x5c, 0x59, 0xad, 0x24}};
 inline constexpr GUID IID_ISelectionItemProvider = {
     0x2acad808, 0xb2d4, 0x452d, {0xa4, 0x07, 0x91, 0xff, 0x1a, 0xd1, 0x67, 0xb2}};
+inline constexpr GUID IID_IInvokeProvider = {0x54fcb24b, 0xe18e, 0x47a2, {0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2}};
 inline constexpr GUID IID_IScrollItemProvider = {0x2360c714, 0x4bf1, 0x4b26, {0xba, 0x65, 0x9b, 0x21, 0x31, 0x61, 0x27, 0xeb}};
 
 struct IValueProvider : IUnknown {
@@ -80,6 +85,10 @@ struct ISelectionItemProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE RemoveFromSelection() = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsSelected(BOOL* pRetVal) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** pRetVal) = 0;
+};
+
+struct IInvokeProvider : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
 };
 
 struct IScrollItemProvider : IUnknown {

@@ -5,14 +5,8 @@
 #include "treeview/Automation.h"
 
 #include "treeview/Accessibility.h"
-#include "treeview/AccessibleRows.h"
+#include "treeview/AutomationObject.h"
 
-#include "package/AccessibleObject.h"
-#include "package/UiaPlatform.h"
-
-#include "host/Forms.h"
-
-#include <functional>
 #include <new>
 
 namespace varnel {
@@ -20,83 +14,9 @@ namespace varnel {
 namespace {
 
 using namespace rows;
-using accessible::ToBstr;
-
-constexpr HRESULT kGone = uia::kElementNotAvailable;
-
-void SetInt(VARIANT* v, int value) {
-    V_VT(v) = VT_I4;
-    V_I4(v) = value;
-}
-
-void SetBool(VARIANT* v, bool value) {
-    V_VT(v) = VT_BOOL;
-    V_BOOL(v) = value ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-void SetText(VARIANT* v, const String& text) {
-    V_VT(v) = VT_BSTR;
-    V_BSTR(v) = ToBstr(text);
-}
-
-// A rectangle of the window's client area in screen coordinates.
-UiaRect ScreenRect(HWND window, const RECT& r) {
-    POINT topLeft{r.left, r.top};
-    ::ClientToScreen(window, &topLeft);
-    return UiaRect{static_cast<double>(topLeft.x), static_cast<double>(topLeft.y), static_cast<double>(r.right - r.left),
-                   static_cast<double>(r.bottom - r.top)};
-}
+using namespace automation;
 
 }  // namespace
-
-// ---- what the root and the items share --------------------------------------------------------
-
-// A provider object that reaches the control only through its holder, which cuts it off;
-// from then on every method answers UIA_E_ELEMENTNOTAVAILABLE. Each call runs in the
-// guard: the object keeps itself alive, nodes a handler deletes stay readable, and a
-// failure goes to the application (the client hears E_FAIL).
-template <class... Interfaces>
-class TUiaObject : public TComObject<Interfaces...> {
-public:
-    void Cut() { FOwner = nullptr; }
-
-protected:
-    explicit TUiaObject(TViewAutomation* Owner) : FOwner(Owner) {}
-
-    TViewAutomation* Owner() const { return FOwner; }
-
-    template <typename F>
-    HRESULT Guarded(F&& Body) noexcept {
-        if (!FOwner) return kGone;
-        TVarnelView* view = FOwner->View();
-        const HWND window = view->WindowHandle();
-        if (!window) return kGone;
-        if (::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId()) {
-            // Carried to the control's thread; a window that went meanwhile answers 0.
-            HRESULT hr = kGone;
-            std::function<void()> call = [&] { hr = Guarded(Body); };
-            this->AddRef();
-            const host::ScopeExit release([this] { this->Release(); });
-            if (!::SendMessageW(window, CM_AUTOMATIONCALL, 0, reinterpret_cast<LPARAM>(&call))) return kGone;
-            return hr;
-        }
-        this->AddRef();
-        const host::ScopeExit release([this] { this->Release(); });
-        TTreeNodes::Busy busy(view->Items());
-        try {
-            return Body(*view);
-        } catch (...) {
-            if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
-            return E_FAIL;
-        }
-    }
-    // After a call-out into the application: its handler ended the control or this
-    // object's node or window.
-    bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
-
-private:
-    TViewAutomation* FOwner;
-};
 
 // ---- the root --------------------------------------------------------------------------------
 
@@ -518,8 +438,8 @@ HRESULT TUiaItem::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
 }
 
 // The rows nested as the tree shows them: a row's children are its shown children (none
-// while it is collapsed), its siblings the rows beside it under the same parent (the root
-// for a top row). A row inside a collapsed parent is not in the tree: no neighbours, and
+// while it is collapsed), after the editor where it is open on the row; its siblings the
+// rows beside it under the same parent (the root for a top row). A row inside a collapsed parent is not in the tree: no neighbours, and
 // its parent is still its node's (so a client holding it finds its way back).
 HRESULT TUiaItem::Navigate(NavigateDirection direction, IRawElementProviderFragment** pRetVal) {
     if (!pRetVal) return E_POINTER;
@@ -534,11 +454,18 @@ HRESULT TUiaItem::Navigate(NavigateDirection direction, IRawElementProviderFragm
             }
             return S_OK;
         case NavigateDirection_FirstChild:
+            if ((*pRetVal = Owner()->EditorElementOn(FNode))) return S_OK;
             return Hand(ShownChildren(FNode) ? FNode->getFirstChild() : nullptr, pRetVal);
         case NavigateDirection_LastChild:
-            return Hand(ShownChildren(FNode) ? FNode->GetLastChild() : nullptr, pRetVal);
+            if (ShownChildren(FNode)) return Hand(FNode->GetLastChild(), pRetVal);
+            *pRetVal = Owner()->EditorElementOn(FNode);
+            return S_OK;
         case NavigateDirection_NextSibling: return Hand(Hidden(FNode) ? nullptr : FNode->getNextSibling(), pRetVal);
-        case NavigateDirection_PreviousSibling: return Hand(Hidden(FNode) ? nullptr : FNode->getPrevSibling(), pRetVal);
+        case NavigateDirection_PreviousSibling:
+            if (Hidden(FNode)) return S_OK;
+            if (FNode->getPrevSibling()) return Hand(FNode->getPrevSibling(), pRetVal);
+            *pRetVal = Owner()->EditorElementOn(FNode->Parent());  // the editor open on the parent's row
+            return S_OK;
         default: return S_OK;
         }
     });
@@ -666,21 +593,9 @@ void TVarnelView::CMAutomationCall(host::TMessage& Message) {
 
 // ---- the holder ---------------------------------------------------------------------------------------
 
-namespace {
-
-template <class T>
-void CutProvider(T* Object) {
-    Object->Cut();
-    const uia::TApi& api = uia::Api();
-    if (api.DisconnectProvider) api.DisconnectProvider(static_cast<IRawElementProviderSimple*>(Object));
-    CoDisconnectObject(static_cast<IRawElementProviderSimple*>(Object), 0);
-    Object->Release();
-}
-
-}  // namespace
-
 TViewAutomation::~TViewAutomation() {
     WindowGone();
+    CutEditorParts();
     for (auto& [node, item] : FItems) CutProvider(item);
     FItems.clear();
 }
@@ -698,6 +613,8 @@ LRESULT TViewAutomation::Answer(WPARAM wParam, LPARAM lParam) {
 void TViewAutomation::WindowGone() {
     FBurstEvents = 0;  // the burst's end went with the window
     FInvalidated = false;
+    CutEditorParts();
+    FEditorState = TEditorState{};
     if (!FRoot) return;
     TUiaRoot* root = FRoot;
     FRoot = nullptr;
@@ -709,6 +626,24 @@ TUiaItem* TViewAutomation::ItemOf(TTreeNode* Node) {
     auto [it, added] = FItems.try_emplace(Node, nullptr);
     if (added) it->second = new TUiaItem(this, Node);
     return it->second;
+}
+
+IRawElementProviderFragment* TViewAutomation::RowElement(TTreeNode* Node) {
+    IRawElementProviderFragment* element = nullptr;
+    if (!Node) element = FRoot;
+    else element = ItemOf(Node);
+    if (element) element->AddRef();
+    return element;
+}
+
+TTreeNode* TViewAutomation::FirstShownChild(const TTreeNode* Node) {
+    return Node && Node->Count() > 0 && Node->KnownExpanded() && !Hidden(Node) ? Node->getFirstChild() : nullptr;
+}
+
+int TViewAutomation::NewRuntimeId() {
+    const int id = FNextRuntimeId;
+    FNextRuntimeId = FNextRuntimeId == 0x7FFFFFFF ? 1 : FNextRuntimeId + 1;
+    return id;
 }
 
 TUiaItem* TViewAutomation::Known(const TTreeNode* Node) const {

@@ -37,8 +37,10 @@
 #include <windows.h>
 
 #include <unordered_map>
+#include <vector>
 
 struct IRawElementProviderSimple;
+struct IRawElementProviderFragment;
 
 namespace varnel {
 
@@ -48,6 +50,11 @@ inline constexpr UINT CM_AUTOMATIONCALL = host::CM_BASE + 0x0A01;
 
 class TUiaRoot;
 class TUiaItem;
+class TUiaEditorPart;
+
+// The parts of the open editor as elements: the edit (or combo box), its ellipsis button,
+// its list and the list's items.
+enum class TEditorPartKind : unsigned char { Editor, Button, List, ListItem };
 
 class TViewAutomation {
 public:
@@ -74,6 +81,23 @@ public:
     TUiaItem* ItemOf(TTreeNode* Node);
     int RuntimeIdOf(const TTreeNode* Node);
 
+    // The open editor's parts (AutomationEditor.cpp). The node whose row the editor is
+    // open on (nullptr when it is not open, or hidden).
+    TTreeNode* EditorRow() const;
+    // A part of the editor as it is now, made on first use and kept until the editor is
+    // bound to another row, changes its style, drops another list or goes; borrowed.
+    // nullptr where the part is not there (no list, no button, an index past the items).
+    TUiaEditorPart* EditorPart(TEditorPartKind Kind, int Index = 0);
+    // Whether the editor is still as it was when a part was made (its stamp).
+    bool EditorIs(unsigned Stamp) { return CheckEditor() == Stamp; }
+    // One reference for the caller to a node's row element / to the editor element open
+    // on a node (nullptr: none).
+    IRawElementProviderFragment* RowElement(TTreeNode* Node);
+    IRawElementProviderFragment* EditorElementOn(const TTreeNode* Node);
+    // The first shown child of a row (nullptr: none).
+    static TTreeNode* FirstShownChild(const TTreeNode* Node);
+    int NewRuntimeId();
+
     // The control's changes, told to listening clients.
     void FocusChanged(TTreeNode* Node);
     void StateChanged(TTreeNode* Node);
@@ -98,8 +122,24 @@ private:
     // client reached make nothing.
     TUiaItem* Known(const TTreeNode* Node) const;
 
+    // The editor's stamp: a new one whenever it is bound elsewhere, restyled, drops
+    // another list or goes; its parts are cut off then.
+    unsigned CheckEditor();
+    void CutEditorParts();
+
     TVarnelView* FView;
     TUiaRoot* FRoot = nullptr;  // one reference held
+    struct TEditorState {
+        HWND Window = nullptr;
+        const TTreeNode* Node = nullptr;
+        const void* List = nullptr;
+        HWND ListWindow = nullptr;
+        int Style = -1;
+        bool operator==(const TEditorState&) const = default;
+    };
+    TEditorState FEditorState;
+    unsigned FEditorStamp = 1;
+    std::vector<TUiaEditorPart*> FEditorParts;  // one reference each
     std::unordered_map<const TTreeNode*, TUiaItem*> FItems;  // one reference each
     std::unordered_map<const TTreeNode*, int> FRuntimeIds;
     int FNextRuntimeId = 1;

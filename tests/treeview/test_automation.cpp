@@ -126,6 +126,14 @@ std::string Join(const std::vector<Row>& rows) {
     return s;
 }
 
+// An element in a walk's shape: a row by its name, anything else as "Type:Name".
+std::string Label(const std::string& type, const std::string& name) {
+    static const std::map<std::string, std::string> types = {
+        {"50024", ""}, {"50004", "Edit:"}, {"50003", "ComboBox:"}, {"50000", "Button:"}, {"50008", "List:"}, {"50007", "ListItem:"}};
+    const auto it = types.find(type);
+    return (it == types.end() ? type + ":" : it->second) + name;
+}
+
 std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> out;
     std::size_t at = 0;
@@ -280,6 +288,7 @@ protected:
         for (HNODE n = client.Step(parent, NavigateDirection_FirstChild); n;) {
             Row row;
             if (walk.Light) {
+                row.Type = client.Property(n, UIA_ControlTypePropertyId);
                 row.Name = client.Property(n, UIA_NamePropertyId);
                 row.RuntimeId = client.Property(n, UIA_RuntimeIdPropertyId);
             } else {
@@ -287,7 +296,7 @@ protected:
             }
             walk.Rows.push_back(row);
             if (!walk.Light) CheckParent(n, row.Name, parentName, walk);
-            shape += (shape.empty() ? "" : " ") + row.Name;
+            shape += (shape.empty() ? "" : " ") + Label(row.Type, row.Name);
             const std::string children = Forward(n, row.Name, walk);
             if (!children.empty()) shape += "{" + children + "}";
             HNODE next = client.Step(n, NavigateDirection_NextSibling);
@@ -308,7 +317,7 @@ protected:
     std::string Backward(HNODE parent) const {
         std::string shape;
         for (HNODE n = client.Step(parent, NavigateDirection_LastChild); n;) {
-            std::string here = client.Property(n, UIA_NamePropertyId);
+            std::string here = Label(client.Property(n, UIA_ControlTypePropertyId), client.Property(n, UIA_NamePropertyId));
             const std::string children = Backward(n);
             if (!children.empty()) here += "{" + children + "}";
             shape = here + (shape.empty() ? "" : " ") + shape;
@@ -504,4 +513,75 @@ TEST_F(Automation, ALargePropagationEndsInOneInvalidation) {
 
     Control()->Toggle(root->GetLastChild());
     EXPECT_EQ(recorder.Take(), std::vector<std::string>{"toggle c" + std::to_string(2 * kEventBudget - 1) + " 0"});
+}
+
+// The editor tests: a tree whose row A1 (with a child of its own) is edited in the style
+// the test sets, with a pick list and a check list of its own.
+class AutomationEditor : public Automation {
+protected:
+    void SetUp() override {
+        Automation::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Control()->SetTreeOptions(Control()->TreeOptions() + totEditing);
+        nodes = treetext::Build(Control()->Items(), L"A:0 { A1:0 { x:0 } A2:0 } B:0");
+        nodes.at(L"A")->Expand(false);
+        nodes.at(L"A1")->Expand(false);
+        Control()->OnGetNodeData = [this](TTreeNode* n, String& data, bool&, int&) {
+            if (n == nodes.at(L"A1")) data = value;
+        };
+        Control()->OnGetEditStyle = [this](TTreeNode*, TEditStyle& s) { s = style; };
+        Control()->OnGetPicklist = [this](TTreeNode*, host::TStrings*& list) {
+            const auto captions = style == etsCheckList ? std::vector<const wchar_t*>{L"akLeft", L"akTop"}
+                                                        : std::vector<const wchar_t*>{L"red", L"green", L"blue"};
+            for (const wchar_t* c : captions) list->Add(c);
+        };
+        Control()->OnEditButtonClick = [this](TTreeNode* n) { pressed.push_back(host::ToUtf8(n->Text())); };
+    }
+    // Opens the editor on A1 with F2, its list dropped down where Drop says.
+    ::testing::AssertionResult Open(TEditStyle Style, const String& Value, bool Drop) {
+        style = Style;
+        value = Value;
+        Control()->SetSelected(nodes.at(L"A1"));
+        Control()->SetFocus();
+        vtest::PumpMessages();
+        vtest::PressKey(VK_F2);
+        TVarnelEdit* e = Control()->InplaceEditor();
+        if (!e || !e->Visible()) return ::testing::AssertionFailure() << "the editor did not open";
+        if (Drop) e->DropDown();
+        vtest::PumpMessages();
+        if (Drop && !e->ListVisible()) return ::testing::AssertionFailure() << "the list did not drop down";
+        return ::testing::AssertionSuccess();
+    }
+
+    treetext::NodeMap nodes;
+    TEditStyle style = etsSimple;
+    String value;
+    std::vector<std::string> pressed;
+};
+
+// The open editor is a child of its row, before the row's own children: an edit (with the
+// ellipsis button as its child), or for the list styles a combo box whose child is its
+// list of items; as a reader walks the tree, both ways.
+TEST_F(AutomationEditor, IsAChildOfItsRow) {
+    struct Case {
+        TEditStyle Style;
+        bool Drop;
+        const char* Shape;
+    };
+    const Case cases[] = {
+        {etsSimple, false, "A{A1{Edit:A1 x} A2} B"},
+        {etsEllipsis, false, "A{A1{Edit:A1{Button:Browse} x} A2} B"},
+        {etsPickList, true, "A{A1{ComboBox:A1{List:A1{ListItem:red ListItem:green ListItem:blue}} x} A2} B"},
+        {etsCheckList, true, "A{A1{ComboBox:A1{List:A1{ListItem:akLeft ListItem:akTop}} x} A2} B"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Open(c.Style, L"green", c.Drop)) << c.Shape;
+        const Walk walk = Read();
+        EXPECT_EQ(walk.Shape, c.Shape);
+        EXPECT_EQ(walk.BackShape, c.Shape) << "from the other end";
+        EXPECT_EQ(walk.WrongParents, "") << c.Shape;
+        vtest::PressKey(VK_ESCAPE);
+        if (c.Drop) vtest::PressKey(VK_ESCAPE);
+        EXPECT_EQ(Read().Shape, "A{A1{x} A2} B") << "closed, after " << c.Shape;
+    }
 }
