@@ -17,6 +17,8 @@
 #include <oleauto.h>
 #include <uiautomationclient.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -220,6 +222,85 @@ private:
     static inline EventRecorder* Current = nullptr;
     varnel::uia::TApi FSaved;
     std::vector<std::string> FEvents;
+};
+
+// The provider itself, as the control's window hands its root to the platform: for the
+// answers no client here reaches (the platform's client answers E_NOTIMPL for patterns),
+// read on the control's thread.
+class ProviderReader {
+public:
+    ProviderReader() : FSaved(varnel::uia::Platform()) {
+        Current = this;
+        varnel::uia::Platform().ReturnRawElementProvider = &Keep;
+    }
+    ~ProviderReader() {
+        if (FRoot) FRoot->Release();
+        varnel::uia::Platform() = FSaved;
+        Current = nullptr;
+    }
+    ProviderReader(const ProviderReader&) = delete;
+    ProviderReader& operator=(const ProviderReader&) = delete;
+
+    // The element a path of names leads to from the root ({"A", "A1"}: row A1 under A);
+    // one reference for the caller, nullptr where the path ends early.
+    IRawElementProviderSimple* Find(HWND window, const std::vector<std::string>& path) {
+        SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(varnel::uia::kRootObjectId));
+        if (!FRoot) return nullptr;
+        IRawElementProviderFragment* at = nullptr;
+        FRoot->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&at));
+        for (const std::string& name : path) {
+            IRawElementProviderFragment* child = nullptr;
+            if (at) at->Navigate(NavigateDirection_FirstChild, &child);
+            if (at) at->Release();
+            at = nullptr;
+            while (child && NameOf(child) != name) {
+                IRawElementProviderFragment* next = nullptr;
+                child->Navigate(NavigateDirection_NextSibling, &next);
+                child->Release();
+                child = next;
+            }
+            at = child;
+        }
+        IRawElementProviderSimple* simple = nullptr;
+        if (at) {
+            at->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple));
+            at->Release();
+        }
+        return simple;
+    }
+    // A pattern of an element, one reference for the caller (nullptr: the element has none).
+    template <class T>
+    static T* Pattern(IRawElementProviderSimple* element, PATTERNID id) {
+        IUnknown* unknown = nullptr;
+        if (!element || FAILED(element->GetPatternProvider(id, &unknown)) || !unknown) return nullptr;
+        T* pattern = static_cast<T*>(unknown);  // the pattern's interface is what it hands out
+        return pattern;
+    }
+
+private:
+    template <class E>
+    static std::string NameOf(E* e) {
+        IRawElementProviderSimple* simple = nullptr;
+        e->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple));
+        VARIANT v;
+        VariantInit(&v);
+        std::string name;
+        if (simple && SUCCEEDED(simple->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
+            name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+        VariantClear(&v);
+        if (simple) simple->Release();
+        return name;
+    }
+    static LRESULT WINAPI Keep(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* root) {
+        if (Current->FRoot) Current->FRoot->Release();
+        Current->FRoot = root;
+        root->AddRef();
+        return Current->FSaved.ReturnRawElementProvider(window, wParam, lParam, root);
+    }
+
+    static inline ProviderReader* Current = nullptr;
+    varnel::uia::TApi FSaved;
+    IRawElementProviderSimple* FRoot = nullptr;
 };
 
 std::string Lines(const std::vector<std::string>& events) {
@@ -584,4 +665,279 @@ TEST_F(AutomationEditor, IsAChildOfItsRow) {
         if (c.Drop) vtest::PressKey(VK_ESCAPE);
         EXPECT_EQ(Read().Shape, "A{A1{x} A2} B") << "closed, after " << c.Shape;
     }
+}
+
+namespace {
+
+using varnel::uia::IExpandCollapseProvider;
+using varnel::uia::IInvokeProvider;
+using varnel::uia::ISelectionItemProvider;
+using varnel::uia::IToggleProvider;
+using varnel::uia::IValueProvider;
+
+// A row's or an editor part's patterns as the provider answers them: "value v read-only
+// toggle 1 expand 0 selected", each only where the element has the pattern (a masked
+// value is "<denied>").
+std::string PatternsOf(IRawElementProviderSimple* e) {
+    if (!e) return "<no element>";
+    std::string out;
+    if (auto* p = ProviderReader::Pattern<IValueProvider>(e, UIA_ValuePatternId)) {
+        BSTR text = nullptr;
+        const HRESULT hr = p->get_Value(&text);
+        out += hr == E_ACCESSDENIED ? "value <denied>" : "value " + host::ToUtf8(String(text, SysStringLen(text)));
+        SysFreeString(text);
+        BOOL readOnly = FALSE;
+        p->get_IsReadOnly(&readOnly);
+        if (readOnly) out += " read-only";
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<IToggleProvider>(e, UIA_TogglePatternId)) {
+        varnel::uia::TToggleState state{};
+        p->get_ToggleState(&state);
+        out += " toggle " + std::to_string(state);
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<IExpandCollapseProvider>(e, UIA_ExpandCollapsePatternId)) {
+        varnel::uia::TExpandCollapseState state{};
+        p->get_ExpandCollapseState(&state);
+        out += " expand " + std::to_string(state);
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<ISelectionItemProvider>(e, UIA_SelectionItemPatternId)) {
+        BOOL selected = FALSE;
+        p->get_IsSelected(&selected);
+        if (selected) out += " selected";
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<IInvokeProvider>(e, UIA_InvokePatternId)) {
+        out += " invoke";
+        p->Release();
+    }
+    return out.empty() || out[0] != ' ' ? out : out.substr(1);
+}
+
+// The same as the platform's client reads it, through the patterns' properties; a property
+// the client does not answer is named in Unreached with the client's answer.
+std::string PatternsByClient(const TClient& client, HNODE n, std::map<std::string, HRESULT>& Unreached) {
+    auto read = [&](PROPERTYID id, const char* name, VARIANT& v) {
+        VariantInit(&v);
+        const HRESULT hr = client.GetPropertyValue(n, id, &v);
+        if (FAILED(hr)) Unreached.emplace(name, hr);
+        return SUCCEEDED(hr);
+    };
+    std::string out;
+    VARIANT v;
+    if (read(UIA_ValueValuePropertyId, "Value", v))
+        out += V_VT(&v) == VT_BSTR ? "value " + host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v)))) : "value <denied>";
+    VariantClear(&v);
+    if (read(UIA_ValueIsReadOnlyPropertyId, "IsReadOnly", v) && V_VT(&v) == VT_BOOL && V_BOOL(&v)) out += " read-only";
+    VariantClear(&v);
+    if (read(UIA_ToggleToggleStatePropertyId, "ToggleState", v) && V_VT(&v) == VT_I4) out += " toggle " + std::to_string(V_I4(&v));
+    if (read(UIA_ExpandCollapseExpandCollapseStatePropertyId, "ExpandCollapseState", v) && V_VT(&v) == VT_I4 &&
+        V_I4(&v) != 3)
+        out += " expand " + std::to_string(V_I4(&v));
+    if (read(UIA_SelectionItemIsSelectedPropertyId, "IsSelected", v) && V_VT(&v) == VT_BOOL && V_BOOL(&v)) out += " selected";
+    return out.empty() || out[0] != ' ' ? out : out.substr(1);
+}
+
+}  // namespace
+
+// Each kind of row with its patterns: a value (read-only where OnIsReadOnlyNode says so,
+// never handed out masked), the toggle state of a check box or option button (on, off,
+// indeterminate for a grayed box), the expand state of a row with children, the selection.
+class AutomationPatterns : public Automation {
+protected:
+    void SetUp() override {
+        Automation::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Control()->SetTreeOptions(Control()->TreeOptions() + totEditing);
+        nodes = treetext::Build(Control()->Items(),
+                                L"Plain:0 Check:1 Checked:2 Mixed:3 Set:4 Clear:5 Parent:0 { c:0 } Closed:0 { d:0 } "
+                                L"Locked:0 Secret:0");
+        nodes.at(L"Parent")->Expand(false);
+        Control()->SetSelected(nodes.at(L"Plain"));
+        Control()->OnGetNodeData = [this](TTreeNode* n, String& data, bool& pwd, int&) {
+            data = values.count(n) ? values[n] : L"v";
+            pwd = n == nodes.at(L"Secret");
+        };
+        Control()->OnIsReadOnlyNode = [this](TTreeNode* n, bool& readOnly) { readOnly = n == nodes.at(L"Locked"); };
+        Control()->OnValidateNodeData = [this](TTreeNode* n, const String& data) {
+            values[n] = data;
+            commits.push_back(host::ToUtf8(n->Text() + L"=" + data));
+        };
+    }
+    struct Expected {
+        const char* Row;
+        const char* Patterns;
+    };
+    static constexpr Expected kRows[] = {
+        {"Plain", "value v selected"}, {"Check", "value v toggle 0"},  {"Checked", "value v toggle 1"},
+        {"Mixed", "value v toggle 2"}, {"Set", "value v toggle 1"},    {"Clear", "value v toggle 0"},
+        {"Parent", "value v expand 1"}, {"Closed", "value v expand 0"}, {"Locked", "value v read-only"},
+        {"Secret", "value <denied>"},
+    };
+
+    treetext::NodeMap nodes;
+    std::map<TTreeNode*, String> values;
+    std::vector<std::string> commits;
+};
+
+TEST_F(AutomationPatterns, OfEachKindOfRow) {
+    ProviderReader provider;
+    for (const Expected& row : kRows) {
+        IRawElementProviderSimple* e = provider.Find(Control()->Handle(), {row.Row});
+        EXPECT_EQ(PatternsOf(e), row.Patterns) << row.Row;
+        if (e) e->Release();
+    }
+}
+
+// The same rows as the platform's client reads their patterns. Wine's client answers
+// E_NOTIMPL for most pattern properties (Wine 8 for all of them, Wine 10 all but
+// IsReadOnly): what it reaches is compared, what it does not is named once here with its
+// answer, and the test is reported as skipped for those (OfEachKindOfRow reads them from
+// the provider).
+TEST_F(AutomationPatterns, AsTheClientReadsThem) {
+    const HWND window = Control()->Handle();
+    std::map<std::string, HRESULT> unreached;
+    std::map<std::string, std::string> read;
+    ASSERT_TRUE(AsClient([&] {
+        HNODE root = nullptr;
+        if (FAILED(client.NodeFromHandle(window, &root)) || !root) return;
+        for (HNODE n = client.Step(root, NavigateDirection_FirstChild); n;) {
+            read[client.Property(n, UIA_NamePropertyId)] = PatternsByClient(client, n, unreached);
+            HNODE next = client.Step(n, NavigateDirection_NextSibling);
+            client.NodeRelease(n);
+            n = next;
+        }
+        client.NodeRelease(root);
+    }));
+    // Each expected answer, less the parts the client does not reach.
+    auto reachable = [&](std::string expected) {
+        const std::pair<const char*, const char*> parts[] = {{"Value", "value "},        {"IsReadOnly", " read-only"},
+                                                             {"ToggleState", " toggle "}, {"ExpandCollapseState", " expand "},
+                                                             {"IsSelected", " selected"}};
+        for (const auto& [property, text] : parts) {
+            if (!unreached.count(property)) continue;
+            const std::size_t at = expected.find(text);
+            if (at == std::string::npos) continue;
+            std::size_t end = at + std::strlen(text);
+            if (text[std::strlen(text) - 1] == ' ') end = std::min(expected.find(' ', end), expected.size());
+            expected.erase(at, end - at);
+        }
+        return expected.empty() || expected[0] != ' ' ? expected : expected.substr(1);
+    };
+    for (const Expected& row : kRows) EXPECT_EQ(read[row.Row], reachable(row.Patterns)) << row.Row;
+    if (!unreached.empty()) {
+        std::string names;
+        for (const auto& [property, hr] : unreached) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+            names += " " + property + " (" + code + ")";
+        }
+        GTEST_SKIP() << "the platform's UI Automation client does not answer:" << names;
+    }
+}
+
+// What a client's pattern calls do: a toggle goes through Toggle (with its propagation and
+// OnStateChanging), expand and collapse through the node, a value through the control's
+// commit (once, not at all on a read-only row), a selection moves the control's.
+TEST_F(AutomationPatterns, CallsGoThroughTheControl) {
+    ProviderReader provider;
+    const HWND window = Control()->Handle();
+    auto element = [&](const char* row) { return provider.Find(window, {row}); };
+    auto call = [&](const char* row, PATTERNID id, auto&& body) {
+        IRawElementProviderSimple* e = element(row);
+        IUnknown* p = nullptr;
+        HRESULT hr = E_NOINTERFACE;
+        if (e && SUCCEEDED(e->GetPatternProvider(id, &p)) && p) {
+            hr = body(p);
+            p->Release();
+        }
+        if (e) e->Release();
+        vtest::PumpMessages();
+        return hr;
+    };
+    EXPECT_EQ(call("Check", UIA_TogglePatternId, [](IUnknown* p) { return static_cast<IToggleProvider*>(p)->Toggle(); }),
+              S_OK);
+    EXPECT_EQ(nodes.at(L"Check")->StateIndex(), 2);
+    EXPECT_EQ(call("Closed", UIA_ExpandCollapsePatternId,
+                   [](IUnknown* p) { return static_cast<IExpandCollapseProvider*>(p)->Expand(); }),
+              S_OK);
+    EXPECT_TRUE(nodes.at(L"Closed")->Expanded());
+    EXPECT_EQ(call("Plain", UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"w"); }),
+              S_OK);
+    EXPECT_EQ(call("Plain", UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"w"); }),
+              S_OK);
+    EXPECT_EQ(call("Locked", UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"x"); }),
+              varnel::uia::kElementNotEnabled);
+    EXPECT_EQ(commits, std::vector<std::string>{"Plain=w"}) << "once, and nothing for the read-only row";
+    EXPECT_EQ(call("Set", UIA_SelectionItemPatternId,
+                   [](IUnknown* p) { return static_cast<ISelectionItemProvider*>(p)->Select(); }),
+              S_OK);
+    EXPECT_EQ(Control()->Selected(), nodes.at(L"Set"));
+}
+
+// The editor's parts with their patterns, in each style: the edit's value (set as typed
+// text), the combo box's expand state, the list's items chosen or checked, the button
+// pressed; the actions run from the message loop.
+TEST_F(AutomationEditor, PartsAndTheirPatterns) {
+    ProviderReader provider;
+    const HWND window = Control()->Handle();
+    auto part = [&](std::vector<std::string> path) {
+        path.insert(path.begin(), {"A", "A1"});
+        return provider.Find(window, path);
+    };
+    auto patterns = [&](std::vector<std::string> path) {
+        IRawElementProviderSimple* e = part(std::move(path));
+        std::string out = PatternsOf(e);
+        if (e) e->Release();
+        return out;
+    };
+    auto act = [&](std::vector<std::string> path, PATTERNID id, auto&& body) {
+        IRawElementProviderSimple* e = part(std::move(path));
+        IUnknown* p = nullptr;
+        HRESULT hr = E_NOINTERFACE;
+        if (e && SUCCEEDED(e->GetPatternProvider(id, &p)) && p) {
+            hr = body(p);
+            p->Release();
+        }
+        if (e) e->Release();
+        vtest::PumpMessages();
+        return hr;
+    };
+
+    ASSERT_TRUE(Open(etsSimple, L"green", false));
+    EXPECT_EQ(patterns({"A1"}), "value green");
+    EXPECT_EQ(act({"A1"}, UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"typed"); }),
+              S_OK);
+    EXPECT_EQ(Control()->InplaceEditor()->Text(), L"typed");
+    vtest::PressKey(VK_ESCAPE);
+
+    ASSERT_TRUE(Open(etsEllipsis, L"green", false));
+    EXPECT_EQ(patterns({"A1", "Browse"}), "invoke");
+    EXPECT_EQ(act({"A1", "Browse"}, UIA_InvokePatternId, [](IUnknown* p) { return static_cast<IInvokeProvider*>(p)->Invoke(); }),
+              S_OK);
+    EXPECT_EQ(pressed, std::vector<std::string>{"A1"});
+    vtest::PressKey(VK_ESCAPE);
+
+    ASSERT_TRUE(Open(etsPickList, L"green", true));
+    EXPECT_EQ(patterns({"A1"}), "value green expand 1");
+    EXPECT_EQ(patterns({"A1", "A1", "green"}), "selected");
+    EXPECT_EQ(patterns({"A1", "A1", "red"}), "");
+    EXPECT_EQ(act({"A1", "A1", "red"}, UIA_SelectionItemPatternId,
+                  [](IUnknown* p) { return static_cast<ISelectionItemProvider*>(p)->Select(); }),
+              S_OK);
+    EXPECT_EQ(Control()->InplaceEditor()->Text(), L"red");
+    EXPECT_EQ(patterns({"A1"}), "value red expand 0") << "chosen, the list closed";
+    vtest::PressKey(VK_ESCAPE);
+
+    ASSERT_TRUE(Open(etsCheckList, L"akTop", true));
+    EXPECT_EQ(patterns({"A1", "A1", "akLeft"}), "toggle 0");
+    EXPECT_EQ(patterns({"A1", "A1", "akTop"}), "toggle 1");
+    EXPECT_EQ(act({"A1", "A1", "akLeft"}, UIA_TogglePatternId, [](IUnknown* p) { return static_cast<IToggleProvider*>(p)->Toggle(); }),
+              S_OK);
+    EXPECT_EQ(patterns({"A1", "A1", "akLeft"}), "toggle 1");
+    EXPECT_EQ(act({"A1"}, UIA_ExpandCollapsePatternId, [](IUnknown* p) { return static_cast<IExpandCollapseProvider*>(p)->Collapse(); }),
+              S_OK);
+    EXPECT_EQ(patterns({"A1"}), "value akLeft,akTop expand 0");
 }
