@@ -533,8 +533,7 @@ IAccessible* TEditorAccessibility::ListObject() {
     return FListObject;
 }
 
-void TEditorAccessibility::Action(WPARAM What, LPARAM Index) {
-    TVarnelEdit* e = FEditor;
+void TEditorAccessibility::Action(TVarnelEdit* e, WPARAM What, LPARAM Index) {
     if (What == eaDefault) {
         if (e->EditStyle() == etsPickList || e->EditStyle() == etsCheckList || e->EditStyle() == etsPickListEllipsis) {
             if (e->ListVisible()) e->CloseUp(true);

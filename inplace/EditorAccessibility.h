@@ -52,7 +52,9 @@ public:
     // The object of the editor's current list, one reference for the caller (nullptr when
     // there is no list or it has no window).
     IAccessible* ListObject();
-    void Action(WPARAM What, LPARAM Index);
+    // Runs a posted action on the editor (whichever client, Active Accessibility's or UI
+    // Automation's, posted it).
+    static void Action(TVarnelEdit* Editor, WPARAM What, LPARAM Index);
 
     // Raises an event for the client area of a window (Child 0: the object itself).
     static void Raise(DWORD Event, HWND Window, LONG Child);

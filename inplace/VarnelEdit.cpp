@@ -301,7 +301,7 @@ void TVarnelEdit::WMDestroy(TMessage& Message) {
 }
 
 void TVarnelEdit::CMEditorAccessibleAction(TMessage& Message) {
-    if (FAccessibility) FAccessibility->Action(Message.WParam, Message.LParam);
+    TEditorAccessibility::Action(this, Message.WParam, Message.LParam);
 }
 
 void TVarnelEdit::SetAccessibleName(const String& Name) {

@@ -5,6 +5,8 @@
 // uiautomationcore.dll, found at run time (there is no import library, and a system
 // without the DLL simply gets no provider). Inside the package only.
 
+#include "package/Config.h"
+
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
@@ -18,6 +20,7 @@ namespace varnel::uia {
 
 inline constexpr LONG kRootObjectId = -25;
 inline constexpr int kAppendRuntimeId = 3;
+inline constexpr int kHwndRuntimeIdPart = 42;  // a window's runtime id: this, then the handle
 inline constexpr HRESULT kElementNotEnabled = static_cast<HRESULT>(0x80040200);
 inline constexpr HRESULT kElementNotAvailable = static_cast<HRESULT>(0x80040201);
 inline constexpr HRESULT kInvalidOperation = static_cast<HRESULT>(0x80131509);
@@ -25,6 +28,10 @@ inline constexpr HRESULT kInvalidOperation = static_cast<HRESULT>(0x80131509);
 inline constexpr int kTreeControlTypeId = 50023;
 inline constexpr int kTreeItemControlTypeId = 50024;
 inline constexpr int kEditControlTypeId = 50004;
+inline constexpr int kButtonControlTypeId = 50000;
+inline constexpr int kComboBoxControlTypeId = 50003;
+inline constexpr int kListItemControlTypeId = 50007;
+inline constexpr int kListControlTypeId = 50008;
 inline constexpr int kStructureChangedEventId = 20002;
 inline constexpr int kAutomationFocusChangedEventId = 20005;
 
@@ -52,6 +59,7 @@ inline constexpr GUID IID_IExpandCollapseProvider = {
     0xd847d3a5, 0xcab0, 0x4a98, {0x8c, 0x32, 0xec, 0xb4, 0x5c, 0x59, 0xad, 0x24}};
 inline constexpr GUID IID_ISelectionItemProvider = {
     0x2acad808, 0xb2d4, 0x452d, {0xa4, 0x07, 0x91, 0xff, 0x1a, 0xd1, 0x67, 0xb2}};
+inline constexpr GUID IID_IInvokeProvider = {0x54fcb24b, 0xe18e, 0x47a2, {0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2}};
 inline constexpr GUID IID_IScrollItemProvider = {0x2360c714, 0x4bf1, 0x4b26, {0xba, 0x65, 0x9b, 0x21, 0x31, 0x61, 0x27, 0xeb}};
 
 struct IValueProvider : IUnknown {
@@ -79,6 +87,10 @@ struct ISelectionItemProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** pRetVal) = 0;
 };
 
+struct IInvokeProvider : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke() = 0;
+};
+
 struct IScrollItemProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ScrollIntoView() = 0;
 };
@@ -100,26 +112,9 @@ struct TApi {
     bool Listening() const { return RaiseAutomationEvent && (!ClientsAreListening || ClientsAreListening()); }
 };
 
-// The functions, looked up once (the DLL stays loaded for the process).
-inline const TApi& Api() {
-    static const TApi api = [] {
-        TApi a;
-        HMODULE dll = ::LoadLibraryW(L"uiautomationcore.dll");
-        if (!dll) return a;
-        auto find = [dll](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
-                reinterpret_cast<void*>(::GetProcAddress(dll, name)));
-        };
-        find(a.ReturnRawElementProvider, "UiaReturnRawElementProvider");
-        find(a.HostProviderFromHwnd, "UiaHostProviderFromHwnd");
-        find(a.RaiseAutomationEvent, "UiaRaiseAutomationEvent");
-        find(a.RaiseAutomationPropertyChangedEvent, "UiaRaiseAutomationPropertyChangedEvent");
-        find(a.RaiseStructureChangedEvent, "UiaRaiseStructureChangedEvent");
-        find(a.ClientsAreListening, "UiaClientsAreListening");
-        find(a.DisconnectProvider, "UiaDisconnectProvider");
-        return a;
-    }();
-    return api;
-}
+// The functions, looked up once (the DLL stays loaded for the process). Platform() is the
+// package's one copy, which a test may point at recorders of its own (and back).
+VARNEL_API TApi& Platform();
+inline const TApi& Api() { return Platform(); }
 
 }  // namespace varnel::uia

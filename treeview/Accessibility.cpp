@@ -710,6 +710,13 @@ void TViewAccessibility::NodeDeleted(TTreeNode* Node) {
     RequestReorder();
 }
 
+// A shown row came: clients that read the outline read its children again (one reorder
+// for a burst of inserts).
+void TViewAccessibility::NodeAdded(TTreeNode* Node) {
+    if (FAutomation) FAutomation->NodeAdded(Node);
+    if (FObject && !rows::Hidden(Node)) RequestReorder();
+}
+
 void TViewAccessibility::RequestReorder() {
     if (!FView->WindowHandle()) return;
     if (InBracket()) {
@@ -721,7 +728,7 @@ void TViewAccessibility::RequestReorder() {
 }
 
 void TViewAccessibility::UpdateEnded() {
-    if (FAutomation) FAutomation->UpdateEnded();
+    if (FAutomation) FAutomation->UpdateEnded(FSelectionMissed);
     if (!FMissed) return;
     FMissed = false;
     Raise(EVENT_OBJECT_REORDER, nullptr);
@@ -747,8 +754,8 @@ void TViewAccessibility::Action(WPARAM What, LPARAM Id) {
         if (FReorderWanted) {
             FReorderWanted = false;
             Raise(EVENT_OBJECT_REORDER, nullptr);
-            if (FAutomation) FAutomation->StructureChanged();
         }
+        if (FAutomation) FAutomation->BurstEnded();
         return;
     }
     if (What != aaDefaultAction) return;
@@ -869,9 +876,14 @@ void TVarnelView::Collapse(TTreeNode* Node) {
     if (TViewAutomation* automation = FAccessibility->Automation()) automation->ExpansionChanged(Node);
 }
 
-// Every state write passes here, the propagation steps' and the application's alike.
+// Every state write passes here, the propagation steps' and the application's alike, and
+// every node added.
 void TVarnelView::NodeChanged(TTreeNode* Node, host::TNodeChange Change) {
     if (!FAccessibility) return;
+    if (Change == host::ncAdded) {
+        FAccessibility->NodeAdded(Node);
+        return;
+    }
     FAccessibility->Raise(Change == host::ncText ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_STATECHANGE, Node);
     if (TViewAutomation* automation = FAccessibility->Automation()) {
         if (Change == host::ncText) automation->NameChanged(Node);

@@ -96,9 +96,12 @@ public:
     void Raise(DWORD Event, TTreeNode* Node);
     void SelectionChanged(TTreeNode* Node);
     void FocusEntered();
+    void NodeAdded(TTreeNode* Node);
     void NodeDeleted(TTreeNode* Node);
     void UpdateEnded();
     void Action(WPARAM What, LPARAM Id);
+    // Posts the end of the burst of changes (once until it arrives).
+    void StartBurst();
 
     // What the node's default action does: toggle its state, expand, collapse, or none.
     enum class TDefault : unsigned char { None, Check, Uncheck, Expand, Collapse };
@@ -110,7 +113,6 @@ private:
     bool InBracket() const;
     // Counts a node event against the burst's budget; false when it is spent.
     bool Spend();
-    void StartBurst();
     void RequestReorder();
     // Numbers the nodes when nodes were added or sorted since the last numbering.
     void Number();

@@ -4,14 +4,9 @@
 
 #include "treeview/Automation.h"
 
-#include "treeview/AccessibleRows.h"
+#include "treeview/Accessibility.h"
+#include "treeview/AutomationObject.h"
 
-#include "package/AccessibleObject.h"
-#include "package/UiaPlatform.h"
-
-#include "host/Forms.h"
-
-#include <functional>
 #include <new>
 
 namespace varnel {
@@ -19,83 +14,9 @@ namespace varnel {
 namespace {
 
 using namespace rows;
-using accessible::ToBstr;
-
-constexpr HRESULT kGone = uia::kElementNotAvailable;
-
-void SetInt(VARIANT* v, int value) {
-    V_VT(v) = VT_I4;
-    V_I4(v) = value;
-}
-
-void SetBool(VARIANT* v, bool value) {
-    V_VT(v) = VT_BOOL;
-    V_BOOL(v) = value ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
-void SetText(VARIANT* v, const String& text) {
-    V_VT(v) = VT_BSTR;
-    V_BSTR(v) = ToBstr(text);
-}
-
-// A rectangle of the window's client area in screen coordinates.
-UiaRect ScreenRect(HWND window, const RECT& r) {
-    POINT topLeft{r.left, r.top};
-    ::ClientToScreen(window, &topLeft);
-    return UiaRect{static_cast<double>(topLeft.x), static_cast<double>(topLeft.y), static_cast<double>(r.right - r.left),
-                   static_cast<double>(r.bottom - r.top)};
-}
+using namespace automation;
 
 }  // namespace
-
-// ---- what the root and the items share --------------------------------------------------------
-
-// A provider object that reaches the control only through its holder, which cuts it off;
-// from then on every method answers UIA_E_ELEMENTNOTAVAILABLE. Each call runs in the
-// guard: the object keeps itself alive, nodes a handler deletes stay readable, and a
-// failure goes to the application (the client hears E_FAIL).
-template <class... Interfaces>
-class TUiaObject : public TComObject<Interfaces...> {
-public:
-    void Cut() { FOwner = nullptr; }
-
-protected:
-    explicit TUiaObject(TViewAutomation* Owner) : FOwner(Owner) {}
-
-    TViewAutomation* Owner() const { return FOwner; }
-
-    template <typename F>
-    HRESULT Guarded(F&& Body) noexcept {
-        if (!FOwner) return kGone;
-        TVarnelView* view = FOwner->View();
-        const HWND window = view->WindowHandle();
-        if (!window) return kGone;
-        if (::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId()) {
-            // Carried to the control's thread; a window that went meanwhile answers 0.
-            HRESULT hr = kGone;
-            std::function<void()> call = [&] { hr = Guarded(Body); };
-            this->AddRef();
-            const host::ScopeExit release([this] { this->Release(); });
-            if (!::SendMessageW(window, CM_AUTOMATIONCALL, 0, reinterpret_cast<LPARAM>(&call))) return kGone;
-            return hr;
-        }
-        this->AddRef();
-        const host::ScopeExit release([this] { this->Release(); });
-        TTreeNodes::Busy busy(view->Items());
-        try {
-            return Body(*view);
-        } catch (...) {
-            if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
-            return E_FAIL;
-        }
-    }
-    // After a call-out into the application: its handler ended the control or this
-    // object's node or window.
-    bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
-
-private:
-    TViewAutomation* FOwner;
-};
 
 // ---- the root --------------------------------------------------------------------------------
 
@@ -441,6 +362,10 @@ private:
             return Lost(watch) ? kGone : S_OK;
         });
     }
+    // Whether a node's children are rows of the tree now: it is shown and expanded.
+    static bool ShownChildren(const TTreeNode* Node) {
+        return Node->Count() > 0 && Node->KnownExpanded() && !Hidden(Node);
+    }
     // The fragment of a node's item, one reference for the caller.
     HRESULT Hand(TTreeNode* Node, IRawElementProviderFragment** Out) {
         *Out = nullptr;
@@ -512,21 +437,35 @@ HRESULT TUiaItem::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
     });
 }
 
-// The rows as shown, all the root's children: next and previous are the rows below and
-// above; a row inside a collapsed parent has no neighbours.
+// The rows nested as the tree shows them: a row's children are its shown children (none
+// while it is collapsed), after the editor where it is open on the row; its siblings the
+// rows beside it under the same parent (the root for a top row). A row inside a collapsed parent is not in the tree: no neighbours, and
+// its parent is still its node's (so a client holding it finds its way back).
 HRESULT TUiaItem::Navigate(NavigateDirection direction, IRawElementProviderFragment** pRetVal) {
     if (!pRetVal) return E_POINTER;
     *pRetVal = nullptr;
     return Guarded([&](TVarnelView&) -> HRESULT {
         switch (direction) {
         case NavigateDirection_Parent:
+            if (TTreeNode* parent = FNode->Parent()) return Hand(parent, pRetVal);
             if (TUiaRoot* root = Owner()->Root()) {
                 root->AddRef();
                 *pRetVal = root;
             }
             return S_OK;
-        case NavigateDirection_NextSibling: return Hand(Hidden(FNode) ? nullptr : RowBelow(FNode), pRetVal);
-        case NavigateDirection_PreviousSibling: return Hand(Hidden(FNode) ? nullptr : RowAbove(FNode), pRetVal);
+        case NavigateDirection_FirstChild:
+            if ((*pRetVal = Owner()->EditorElementOn(FNode))) return S_OK;
+            return Hand(ShownChildren(FNode) ? FNode->getFirstChild() : nullptr, pRetVal);
+        case NavigateDirection_LastChild:
+            if (ShownChildren(FNode)) return Hand(FNode->GetLastChild(), pRetVal);
+            *pRetVal = Owner()->EditorElementOn(FNode);
+            return S_OK;
+        case NavigateDirection_NextSibling: return Hand(Hidden(FNode) ? nullptr : FNode->getNextSibling(), pRetVal);
+        case NavigateDirection_PreviousSibling:
+            if (Hidden(FNode)) return S_OK;
+            if (FNode->getPrevSibling()) return Hand(FNode->getPrevSibling(), pRetVal);
+            *pRetVal = Owner()->EditorElementOn(FNode->Parent());  // the editor open on the parent's row
+            return S_OK;
         default: return S_OK;
         }
     });
@@ -572,7 +511,11 @@ HRESULT TUiaRoot::Navigate(NavigateDirection direction, IRawElementProviderFragm
         TTreeNode* to = nullptr;
         switch (direction) {
         case NavigateDirection_FirstChild: to = view.Items()->GetFirstNode(); break;
-        case NavigateDirection_LastChild: to = LastRow(view.Items()); break;
+        case NavigateDirection_LastChild: {
+            TTreeNodes* items = view.Items();
+            if (items->TopCount() > 0) to = items->TopItem(items->TopCount() - 1);
+            break;
+        }
         default: return S_OK;  // parent and siblings: the window's provider
         }
         TUiaItem* item = to ? Owner()->ItemOf(to) : nullptr;
@@ -617,6 +560,29 @@ HRESULT TUiaRoot::GetFocus(IRawElementProviderFragment** pRetVal) {
     });
 }
 
+// ---- the platform ----------------------------------------------------------------------------
+
+uia::TApi& uia::Platform() {
+    static TApi api = [] {
+        TApi a;
+        HMODULE dll = ::LoadLibraryW(L"uiautomationcore.dll");
+        if (!dll) return a;
+        auto find = [dll](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(
+                reinterpret_cast<void*>(::GetProcAddress(dll, name)));
+        };
+        find(a.ReturnRawElementProvider, "UiaReturnRawElementProvider");
+        find(a.HostProviderFromHwnd, "UiaHostProviderFromHwnd");
+        find(a.RaiseAutomationEvent, "UiaRaiseAutomationEvent");
+        find(a.RaiseAutomationPropertyChangedEvent, "UiaRaiseAutomationPropertyChangedEvent");
+        find(a.RaiseStructureChangedEvent, "UiaRaiseStructureChangedEvent");
+        find(a.ClientsAreListening, "UiaClientsAreListening");
+        find(a.DisconnectProvider, "UiaDisconnectProvider");
+        return a;
+    }();
+    return api;
+}
+
 // ---- the control's side ----------------------------------------------------------------------
 
 void TVarnelView::CMAutomationCall(host::TMessage& Message) {
@@ -627,21 +593,9 @@ void TVarnelView::CMAutomationCall(host::TMessage& Message) {
 
 // ---- the holder ---------------------------------------------------------------------------------------
 
-namespace {
-
-template <class T>
-void CutProvider(T* Object) {
-    Object->Cut();
-    const uia::TApi& api = uia::Api();
-    if (api.DisconnectProvider) api.DisconnectProvider(static_cast<IRawElementProviderSimple*>(Object));
-    CoDisconnectObject(static_cast<IRawElementProviderSimple*>(Object), 0);
-    Object->Release();
-}
-
-}  // namespace
-
 TViewAutomation::~TViewAutomation() {
     WindowGone();
+    CutEditorParts();
     for (auto& [node, item] : FItems) CutProvider(item);
     FItems.clear();
 }
@@ -657,6 +611,10 @@ LRESULT TViewAutomation::Answer(WPARAM wParam, LPARAM lParam) {
 }
 
 void TViewAutomation::WindowGone() {
+    FBurstEvents = 0;  // the burst's end went with the window
+    FInvalidated = false;
+    CutEditorParts();
+    FEditorState = TEditorState{};
     if (!FRoot) return;
     TUiaRoot* root = FRoot;
     FRoot = nullptr;
@@ -668,6 +626,24 @@ TUiaItem* TViewAutomation::ItemOf(TTreeNode* Node) {
     auto [it, added] = FItems.try_emplace(Node, nullptr);
     if (added) it->second = new TUiaItem(this, Node);
     return it->second;
+}
+
+IRawElementProviderFragment* TViewAutomation::RowElement(TTreeNode* Node) {
+    IRawElementProviderFragment* element = nullptr;
+    if (!Node) element = FRoot;
+    else element = ItemOf(Node);
+    if (element) element->AddRef();
+    return element;
+}
+
+TTreeNode* TViewAutomation::FirstShownChild(const TTreeNode* Node) {
+    return Node && Node->Count() > 0 && Node->KnownExpanded() && !Hidden(Node) ? Node->getFirstChild() : nullptr;
+}
+
+int TViewAutomation::NewRuntimeId() {
+    const int id = FNextRuntimeId;
+    FNextRuntimeId = FNextRuntimeId == 0x7FFFFFFF ? 1 : FNextRuntimeId + 1;
+    return id;
 }
 
 TUiaItem* TViewAutomation::Known(const TTreeNode* Node) const {
@@ -685,10 +661,10 @@ TTreeNode* TViewAutomation::Selected() const { return FView->FSelectedNode; }
 bool TViewAutomation::Focused() const { return FView->FHasFocus; }
 void TViewAutomation::Commit(TTreeNode* Node, const String& Data) { FView->CommitNodeValue(Node, Data); }
 
-// Nothing is raised without a window, inside an update bracket (its end tells of it), or
-// where nobody listens.
+// Nothing is raised before a client asked for the root, without a window, inside an
+// update bracket (its end tells of it), or where nobody listens.
 bool TViewAutomation::Quiet() {
-    if (!FView->WindowHandle()) return true;
+    if (!FRoot || !FView->WindowHandle()) return true;
     if (FView->Items()->UpdateCount() > 0) {
         FMissed = true;
         return true;
@@ -696,9 +672,24 @@ bool TViewAutomation::Quiet() {
     return !uia::Api().Listening();
 }
 
-void TViewAutomation::FocusChanged(TTreeNode* Node) {
-    if (!Node || Quiet()) return;
-    if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kAutomationFocusChangedEventId);
+// One event of a burst (up to the return to the message loop); past the budget the burst
+// ends in one invalidation of the whole tree instead: a client cannot use ten thousand
+// toggle events, and each costs a call into the platform.
+bool TViewAutomation::Spend() {
+    if (FBurstEvents == 0) FView->FAccessibility->StartBurst();
+    if (FBurstEvents < kEventBudget) {
+        ++FBurstEvents;
+        return true;
+    }
+    FInvalidated = true;
+    return false;
+}
+
+void TViewAutomation::BurstEnded() {
+    FBurstEvents = 0;
+    if (!FInvalidated) return;
+    FInvalidated = false;
+    StructureChanged();
 }
 
 namespace {
@@ -711,30 +702,59 @@ void RaiseProperty(IRawElementProviderSimple* Provider, PROPERTYID Id, const VAR
     api.RaiseAutomationPropertyChangedEvent(Provider, Id, before, Now);
 }
 
-}  // namespace
-
-void TViewAutomation::StateChanged(TTreeNode* Node) {
-    TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
+void RaiseInt(IRawElementProviderSimple* Provider, PROPERTYID Id, int Now) {
     VARIANT now;
     VariantInit(&now);
-    SetInt(&now, TUiaItem::ToggleStateOf(Node));
-    RaiseProperty(item->Simple(), UIA_ToggleToggleStatePropertyId, now);
+    SetInt(&now, Now);
+    RaiseProperty(Provider, Id, now);
 }
 
-void TViewAutomation::ExpansionChanged(TTreeNode* Node) {
+// Id: the runtime id of the element the change names (the added or removed child, or the
+// element whose children changed), as the element itself gives it.
+void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int First, int Second) {
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseStructureChangedEvent) return;
+    int id[2] = {First, Second};
+    api.RaiseStructureChangedEvent(Provider, Change, id, 2);
+}
+
+void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int RuntimeId) {
+    RaiseStructure(Provider, Change, uia::kAppendRuntimeId, RuntimeId);
+}
+
+}  // namespace
+
+// The element a node's row hangs from, when a client has it: the root for a top row.
+IRawElementProviderSimple* TViewAutomation::KnownParent(const TTreeNode* Node) const {
+    if (!Node->Parent()) return static_cast<IRawElementProviderSimple*>(FRoot);
+    TUiaItem* item = Known(Node->Parent());
+    return item ? item->Simple() : nullptr;
+}
+
+void TViewAutomation::FocusChanged(TTreeNode* Node) {
+    if (!Node || Quiet()) return;
+    if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kAutomationFocusChangedEventId);
+}
+
+void TViewAutomation::StateChanged(TTreeNode* Node) {
+    if (Quiet()) return;
     TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
-    VARIANT now;
-    VariantInit(&now);
-    SetInt(&now, TUiaItem::ExpandStateOf(Node));
-    RaiseProperty(item->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId, now);
-    StructureChanged();  // rows came or went
+    if (item && Spend()) RaiseInt(item->Simple(), UIA_ToggleToggleStatePropertyId, TUiaItem::ToggleStateOf(Node));
+}
+
+// The row's children came or went with it.
+void TViewAutomation::ExpansionChanged(TTreeNode* Node) {
+    if (Quiet()) return;
+    TUiaItem* item = Known(Node);
+    if (!item || !Spend()) return;
+    RaiseInt(item->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId, TUiaItem::ExpandStateOf(Node));
+    if (!Hidden(Node)) RaiseStructure(item->Simple(), uia::StructureChangeType_ChildrenInvalidated, RuntimeIdOf(Node));
 }
 
 void TViewAutomation::NameChanged(TTreeNode* Node) {
+    if (Quiet()) return;
     TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
+    if (!item || !Spend()) return;
     VARIANT now;
     VariantInit(&now);
     SetText(&now, Node->Text());
@@ -744,14 +764,36 @@ void TViewAutomation::NameChanged(TTreeNode* Node) {
 
 // The new value is left for the client to ask: reading it calls the application.
 void TViewAutomation::ValueChanged(TTreeNode* Node) {
+    if (Quiet()) return;
     TUiaItem* item = Known(Node);
-    if (!item || Quiet()) return;
+    if (!item || !Spend()) return;
     VARIANT now;
     VariantInit(&now);
     RaiseProperty(item->Simple(), UIA_ValueValuePropertyId, now);
 }
 
+// A shown row came under an element a client has: the row is added; a parent's first
+// child gives it an expand state (a collapsed parent's children are no rows yet).
+void TViewAutomation::NodeAdded(TTreeNode* Node) {
+    if (Quiet()) return;
+    if (TTreeNode* parent = Node->Parent(); parent && parent->Count() == 1)
+        if (TUiaItem* item = Known(parent); item && Spend())
+            RaiseInt(item->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId, TUiaItem::ExpandStateOf(parent));
+    if (Hidden(Node) || !KnownParent(Node) || !Spend()) return;
+    if (TUiaItem* item = ItemOf(Node)) RaiseStructure(item->Simple(), uia::StructureChangeType_ChildAdded, RuntimeIdOf(Node));
+}
+
+// Runs for every node that goes, parents first, while it is still whole: the top of the
+// deleted subtree is removed from its parent's element (told once, not per node), and the
+// items of all of them are cut off.
 void TViewAutomation::NodeDeleted(TTreeNode* Node) {
+    TTreeNode* parent = Node->Parent();
+    if ((!parent || !parent->Deleting()) && !Quiet()) {
+        IRawElementProviderSimple* from = KnownParent(Node);
+        if (from && !Hidden(Node) && Spend()) RaiseStructure(from, uia::StructureChangeType_ChildRemoved, RuntimeIdOf(Node));
+        if (from && parent && parent->Count() == 1 && Spend())
+            RaiseInt(from, UIA_ExpandCollapseExpandCollapseStatePropertyId, uia::ExpandCollapseState_LeafNode);
+    }
     FRuntimeIds.erase(Node);
     const auto it = FItems.find(Node);
     if (it == FItems.end()) return;
@@ -760,19 +802,20 @@ void TViewAutomation::NodeDeleted(TTreeNode* Node) {
     CutProvider(item);
 }
 
+// The whole tree changed (an update bracket closed, a burst too large to tell).
 void TViewAutomation::StructureChanged() {
-    if (!FRoot || Quiet()) return;
-    const uia::TApi& api = uia::Api();
-    if (!api.RaiseStructureChangedEvent) return;
-    api.RaiseStructureChangedEvent(static_cast<IRawElementProviderSimple*>(FRoot), uia::StructureChangeType_ChildrenInvalidated,
-                                   nullptr, 0);
+    if (Quiet()) return;
+    // The root's runtime id is its window's, as the platform's provider of the window gives it.
+    RaiseStructure(static_cast<IRawElementProviderSimple*>(FRoot), uia::StructureChangeType_ChildrenInvalidated,
+                   uia::kHwndRuntimeIdPart, static_cast<int>(reinterpret_cast<INT_PTR>(FRoot->Window())));
 }
 
-void TViewAutomation::UpdateEnded() {
-    if (!FMissed) return;
-    FMissed = false;
-    StructureChanged();
-    if (FView->FHasFocus) FocusChanged(FView->FSelectedNode);
+void TViewAutomation::UpdateEnded(bool SelectionMoved) {
+    if (FMissed) {
+        FMissed = false;
+        StructureChanged();
+    }
+    if (SelectionMoved && FView->FHasFocus) FocusChanged(FView->FSelectedNode);
 }
 
 }  // namespace varnel

@@ -1,7 +1,8 @@
 #pragma once
 // The control's native UI Automation provider, beside its Active Accessibility object: the
-// control is a Tree fragment root whose children are the rows as shown (flat, in visible
-// order, each with its Level, PositionInSet and SizeOfSet), each a TreeItem fragment with
+// control is a Tree fragment root whose children are the top rows, and a row's children
+// are its shown children (none while collapsed), nested as the tree shows them, each with
+// its Level, PositionInSet and SizeOfSet; each row is a TreeItem fragment with
 // the caption as Name and the patterns its row has: Value (read-only where the node is,
 // set through the control's commit protocol), Toggle for a check or option state,
 // ExpandCollapse for a row with children, SelectionItem and ScrollItem. Inside the package
@@ -22,18 +23,24 @@
 //   (CM_AUTOMATIONCALL, sent) and runs there.
 //
 // Events
-//   Raised only where a client listens (UiaClientsAreListening) and never inside an update
-//   bracket (its end raises one structure change of the whole tree): focus changes, the
-//   toggle and expand/collapse states, names and values as they change, and a structure
-//   change when rows come and go.
+//   Raised only once a client asked for the root, where a client listens
+//   (UiaClientsAreListening), and never inside an update bracket (its end raises one
+//   invalidation of the whole tree): focus changes, the toggle and expand/collapse states,
+//   names and values of the rows a client reached, as they change; a row added under an
+//   element a client has (ChildAdded), a shown row deleted (ChildRemoved from its parent,
+//   once for its subtree), a row expanded or collapsed (its children invalidated). A burst
+//   (up to the return to the message loop) tells kEventBudget events one by one; past
+//   that it ends in one invalidation of the whole tree.
 
 #include "treeview/VarnelView.h"
 
 #include <windows.h>
 
 #include <unordered_map>
+#include <vector>
 
 struct IRawElementProviderSimple;
+struct IRawElementProviderFragment;
 
 namespace varnel {
 
@@ -43,6 +50,11 @@ inline constexpr UINT CM_AUTOMATIONCALL = host::CM_BASE + 0x0A01;
 
 class TUiaRoot;
 class TUiaItem;
+class TUiaEditorPart;
+
+// The parts of the open editor as elements: the edit (or combo box), its ellipsis button,
+// its list and the list's items.
+enum class TEditorPartKind : unsigned char { Editor, Button, List, ListItem };
 
 class TViewAutomation {
 public:
@@ -69,28 +81,71 @@ public:
     TUiaItem* ItemOf(TTreeNode* Node);
     int RuntimeIdOf(const TTreeNode* Node);
 
+    // The open editor's parts (AutomationEditor.cpp). The node whose row the editor is
+    // open on (nullptr when it is not open, or hidden).
+    TTreeNode* EditorRow() const;
+    // A part of the editor as it is now, made on first use and kept until the editor is
+    // bound to another row, changes its style, drops another list or goes; borrowed.
+    // nullptr where the part is not there (no list, no button, an index past the items).
+    TUiaEditorPart* EditorPart(TEditorPartKind Kind, int Index = 0);
+    // Whether the editor is still as it was when a part was made (its stamp).
+    bool EditorIs(unsigned Stamp) { return CheckEditor() == Stamp; }
+    // One reference for the caller to a node's row element / to the editor element open
+    // on a node (nullptr: none).
+    IRawElementProviderFragment* RowElement(TTreeNode* Node);
+    IRawElementProviderFragment* EditorElementOn(const TTreeNode* Node);
+    // The first shown child of a row (nullptr: none).
+    static TTreeNode* FirstShownChild(const TTreeNode* Node);
+    int NewRuntimeId();
+
     // The control's changes, told to listening clients.
     void FocusChanged(TTreeNode* Node);
     void StateChanged(TTreeNode* Node);
     void ExpansionChanged(TTreeNode* Node);
     void NameChanged(TTreeNode* Node);
     void ValueChanged(TTreeNode* Node);
+    void NodeAdded(TTreeNode* Node);
     void NodeDeleted(TTreeNode* Node);
     void StructureChanged();
-    void UpdateEnded();
+    // The last update bracket closed; the selection moved inside it.
+    void UpdateEnded(bool SelectionMoved);
+    // The burst the control's accessibility posted an end for is over.
+    void BurstEnded();
 
 private:
     bool Quiet();
+    // Counts an event against the burst's budget; false when it is spent.
+    bool Spend();
+    // The element of the node's parent (the root for a top node) when a client has it.
+    IRawElementProviderSimple* KnownParent(const TTreeNode* Node) const;
     // The item of a node when one was made (nullptr otherwise): events for nodes no
     // client reached make nothing.
     TUiaItem* Known(const TTreeNode* Node) const;
 
+    // The editor's stamp: a new one whenever it is bound elsewhere, restyled, drops
+    // another list or goes; its parts are cut off then.
+    unsigned CheckEditor();
+    void CutEditorParts();
+
     TVarnelView* FView;
     TUiaRoot* FRoot = nullptr;  // one reference held
+    struct TEditorState {
+        HWND Window = nullptr;
+        const TTreeNode* Node = nullptr;
+        const void* List = nullptr;
+        HWND ListWindow = nullptr;
+        int Style = -1;
+        bool operator==(const TEditorState&) const = default;
+    };
+    TEditorState FEditorState;
+    unsigned FEditorStamp = 1;
+    std::vector<TUiaEditorPart*> FEditorParts;  // one reference each
     std::unordered_map<const TTreeNode*, TUiaItem*> FItems;  // one reference each
     std::unordered_map<const TTreeNode*, int> FRuntimeIds;
     int FNextRuntimeId = 1;
-    bool FMissed = false;  // a change fell into an update bracket
+    bool FMissed = false;       // a change fell into an update bracket
+    int FBurstEvents = 0;       // events raised in the burst
+    bool FInvalidated = false;  // ... and some left out: the burst ends in one invalidation
 };
 
 }  // namespace varnel

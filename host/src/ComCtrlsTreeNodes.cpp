@@ -192,6 +192,10 @@ TTreeNode* TTreeNodes::InternalAdd(TreeNodeCore* parent, TAddMode mode, TTreeNod
         }
     }
     if (parentNode) ChildAdded(parentNode);
+    if (FOwner->WindowHandle()) {
+        FOwner->NodeChanged(node, ncAdded);
+        if (busy.Gone()) return nullptr;
+    }
     return node;
 }
 

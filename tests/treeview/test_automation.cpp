@@ -5,7 +5,10 @@
 
 #include "FormFixture.h"
 #include "TreeText.h"
+#include "package/UiaPlatform.h"
+#include "treeview/Accessibility.h"
 #include "treeview/VarnelView.h"
+#include "inplace/VarnelEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,8 @@
 #include <oleauto.h>
 #include <uiautomationclient.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -123,6 +128,187 @@ std::string Join(const std::vector<Row>& rows) {
     return s;
 }
 
+// An element in a walk's shape: a row by its name, anything else as "Type:Name".
+std::string Label(const std::string& type, const std::string& name) {
+    static const std::map<std::string, std::string> types = {
+        {"50024", ""}, {"50004", "Edit:"}, {"50003", "ComboBox:"}, {"50000", "Button:"}, {"50008", "List:"}, {"50007", "ListItem:"}};
+    const auto it = types.find(type);
+    return (it == types.end() ? type + ":" : it->second) + name;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+// The events the provider asks the platform to raise, each as "what element [detail]".
+// Wine 8's client cannot listen to events (its UiaAddEvent is missing), so the platform's
+// raising functions are stood in for while a test records, and each event's element is
+// read directly from the provider the event names.
+class EventRecorder {
+public:
+    EventRecorder() : FSaved(varnel::uia::Platform()) {
+        Current = this;
+        varnel::uia::TApi& api = varnel::uia::Platform();
+        api.RaiseAutomationEvent = &Event;
+        api.RaiseAutomationPropertyChangedEvent = &Property;
+        api.RaiseStructureChangedEvent = &Structure;
+        api.ClientsAreListening = &Listening;
+    }
+    ~EventRecorder() {
+        varnel::uia::Platform() = FSaved;
+        Current = nullptr;
+    }
+    EventRecorder(const EventRecorder&) = delete;
+    EventRecorder& operator=(const EventRecorder&) = delete;
+
+    // The events so far (the posted end of a burst included), and a fresh start.
+    std::vector<std::string> Take() {
+        vtest::PumpMessages();
+        return std::exchange(FEvents, {});
+    }
+    // Names for runtime ids ("#12" -> "A1"), for the removed children.
+    std::map<std::string, std::string> Names;
+
+private:
+    static std::string NameOf(IRawElementProviderSimple* p) {
+        VARIANT v;
+        VariantInit(&v);
+        std::string name = "<tree>";
+        if (SUCCEEDED(p->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
+            name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+        VariantClear(&v);
+        return name;
+    }
+    static HRESULT WINAPI Event(IRawElementProviderSimple* p, EVENTID id) {
+        Current->FEvents.push_back((id == varnel::uia::kAutomationFocusChangedEventId ? "focus " : "event ") + NameOf(p));
+        return S_OK;
+    }
+    static HRESULT WINAPI Property(IRawElementProviderSimple* p, PROPERTYID id, VARIANT, VARIANT now) {
+        std::string what = id == UIA_ToggleToggleStatePropertyId                    ? "toggle"
+                           : id == UIA_ExpandCollapseExpandCollapseStatePropertyId ? "expand"
+                           : id == UIA_NamePropertyId                               ? "name"
+                           : id == UIA_ValueValuePropertyId                         ? "value"
+                                                                                    : "property " + std::to_string(id);
+        what += " " + NameOf(p);
+        if (V_VT(&now) == VT_I4) what += " " + std::to_string(V_I4(&now));
+        Current->FEvents.push_back(what);
+        return S_OK;
+    }
+    static HRESULT WINAPI Structure(IRawElementProviderSimple* p, int change, int* id, int count) {
+        const std::string last = id && count > 0 ? "#" + std::to_string(id[count - 1]) : "<no id>";
+        std::string what;
+        switch (change) {
+        case varnel::uia::StructureChangeType_ChildAdded: what = "added " + NameOf(p); break;
+        case varnel::uia::StructureChangeType_ChildRemoved: {
+            const auto it = Current->Names.find(last);
+            what = "removed " + (it == Current->Names.end() ? last : it->second) + " from " + NameOf(p);
+            break;
+        }
+        case varnel::uia::StructureChangeType_ChildrenInvalidated: what = "invalidated " + NameOf(p); break;
+        default: what = "structure " + std::to_string(change) + " " + NameOf(p); break;
+        }
+        Current->FEvents.push_back(what);
+        return S_OK;
+    }
+    static BOOL WINAPI Listening() { return TRUE; }
+
+    static inline EventRecorder* Current = nullptr;
+    varnel::uia::TApi FSaved;
+    std::vector<std::string> FEvents;
+};
+
+// The provider itself, as the control's window hands its root to the platform: for the
+// answers no client here reaches (the platform's client answers E_NOTIMPL for patterns),
+// read on the control's thread.
+class ProviderReader {
+public:
+    ProviderReader() : FSaved(varnel::uia::Platform()) {
+        Current = this;
+        varnel::uia::Platform().ReturnRawElementProvider = &Keep;
+    }
+    ~ProviderReader() {
+        if (FRoot) FRoot->Release();
+        varnel::uia::Platform() = FSaved;
+        Current = nullptr;
+    }
+    ProviderReader(const ProviderReader&) = delete;
+    ProviderReader& operator=(const ProviderReader&) = delete;
+
+    // The element a path of names leads to from the root ({"A", "A1"}: row A1 under A);
+    // one reference for the caller, nullptr where the path ends early.
+    IRawElementProviderSimple* Find(HWND window, const std::vector<std::string>& path) {
+        SendMessageW(window, WM_GETOBJECT, 0, static_cast<LPARAM>(varnel::uia::kRootObjectId));
+        if (!FRoot) return nullptr;
+        IRawElementProviderFragment* at = nullptr;
+        FRoot->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&at));
+        for (const std::string& name : path) {
+            IRawElementProviderFragment* child = nullptr;
+            if (at) at->Navigate(NavigateDirection_FirstChild, &child);
+            if (at) at->Release();
+            at = nullptr;
+            while (child && NameOf(child) != name) {
+                IRawElementProviderFragment* next = nullptr;
+                child->Navigate(NavigateDirection_NextSibling, &next);
+                child->Release();
+                child = next;
+            }
+            at = child;
+        }
+        IRawElementProviderSimple* simple = nullptr;
+        if (at) {
+            at->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple));
+            at->Release();
+        }
+        return simple;
+    }
+    // A pattern of an element, one reference for the caller (nullptr: the element has none).
+    template <class T>
+    static T* Pattern(IRawElementProviderSimple* element, PATTERNID id) {
+        IUnknown* unknown = nullptr;
+        if (!element || FAILED(element->GetPatternProvider(id, &unknown)) || !unknown) return nullptr;
+        T* pattern = static_cast<T*>(unknown);  // the pattern's interface is what it hands out
+        return pattern;
+    }
+
+private:
+    template <class E>
+    static std::string NameOf(E* e) {
+        IRawElementProviderSimple* simple = nullptr;
+        e->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple));
+        VARIANT v;
+        VariantInit(&v);
+        std::string name;
+        if (simple && SUCCEEDED(simple->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
+            name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+        VariantClear(&v);
+        if (simple) simple->Release();
+        return name;
+    }
+    static LRESULT WINAPI Keep(HWND window, WPARAM wParam, LPARAM lParam, IRawElementProviderSimple* root) {
+        if (Current->FRoot) Current->FRoot->Release();
+        Current->FRoot = root;
+        root->AddRef();
+        return Current->FSaved.ReturnRawElementProvider(window, wParam, lParam, root);
+    }
+
+    static inline ProviderReader* Current = nullptr;
+    varnel::uia::TApi FSaved;
+    IRawElementProviderSimple* FRoot = nullptr;
+};
+
+std::string Lines(const std::vector<std::string>& events) {
+    std::string s;
+    for (const std::string& e : events) s += "\n  " + e;
+    return s.empty() ? " (none)" : s;
+}
+
 class Automation : public vtest::FormFixture<TVarnelView> {
 protected:
     void SetUp() override {
@@ -149,29 +335,78 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The control's element and its rows, first child then next sibling, as a reader
-    // walks them; Back: the same rows walked from the last child by previous sibling.
-    void Read(Row& tree, std::vector<Row>& rows, std::vector<std::string>* back = nullptr) {
+    // What a reader's walk of the tree reached: each element's children by first child
+    // then next sibling, as "A{A1 A2} B", and the same children by last child then
+    // previous sibling; each element's parent is checked to be the one it was reached from.
+    struct Walk {
+        Row Tree;
+        std::vector<Row> Rows;  // depth first
+        std::string Shape, BackShape;
+        std::string WrongParents;  // "A1 (parent B)"
+        bool Light = false;
+    };
+    // Light: names and runtime ids only, first child and next sibling only.
+    Walk Read(bool Light = false) {
+        Walk walk;
+        walk.Light = Light;
         const HWND window = Control()->Handle();
-        ASSERT_TRUE(AsClient([&] {
+        EXPECT_TRUE(AsClient([&] {
             HNODE root = nullptr;
             if (FAILED(client.NodeFromHandle(window, &root)) || !root) return;
-            tree = RowOf(root);
-            for (HNODE n = client.Step(root, NavigateDirection_FirstChild); n;) {
-                rows.push_back(RowOf(n));
-                HNODE next = client.Step(n, NavigateDirection_NextSibling);
-                client.NodeRelease(n);
-                n = next;
-            }
-            if (back)
-                for (HNODE n = client.Step(root, NavigateDirection_LastChild); n;) {
-                    back->insert(back->begin(), client.Property(n, UIA_NamePropertyId));
-                    HNODE prev = client.Step(n, NavigateDirection_PreviousSibling);
-                    client.NodeRelease(n);
-                    n = prev;
-                }
+            walk.Tree = RowOf(root);
+            walk.Shape = Forward(root, "<tree>", walk);
+            if (!Light) walk.BackShape = Backward(root);
             client.NodeRelease(root);
         }));
+        return walk;
+    }
+    std::string NameOrTree(HNODE n) const {
+        return client.Property(n, UIA_ControlTypePropertyId) == std::to_string(50023) ? "<tree>"
+                                                                                       : client.Property(n, UIA_NamePropertyId);
+    }
+    std::string Forward(HNODE parent, const std::string& parentName, Walk& walk) const {
+        std::string shape;
+        for (HNODE n = client.Step(parent, NavigateDirection_FirstChild); n;) {
+            Row row;
+            if (walk.Light) {
+                row.Type = client.Property(n, UIA_ControlTypePropertyId);
+                row.Name = client.Property(n, UIA_NamePropertyId);
+                row.RuntimeId = client.Property(n, UIA_RuntimeIdPropertyId);
+            } else {
+                row = RowOf(n);
+            }
+            walk.Rows.push_back(row);
+            if (!walk.Light) CheckParent(n, row.Name, parentName, walk);
+            shape += (shape.empty() ? "" : " ") + Label(row.Type, row.Name);
+            const std::string children = Forward(n, row.Name, walk);
+            if (!children.empty()) shape += "{" + children + "}";
+            HNODE next = client.Step(n, NavigateDirection_NextSibling);
+            client.NodeRelease(n);
+            n = next;
+        }
+        return shape;
+    }
+    void CheckParent(HNODE n, const std::string& name, const std::string& parentName, Walk& walk) const {
+        HNODE up = client.Step(n, NavigateDirection_Parent);
+        if (!up) {
+            walk.WrongParents += name + " (no parent) ";
+            return;
+        }
+        if (NameOrTree(up) != parentName) walk.WrongParents += name + " (parent " + NameOrTree(up) + ") ";
+        client.NodeRelease(up);
+    }
+    std::string Backward(HNODE parent) const {
+        std::string shape;
+        for (HNODE n = client.Step(parent, NavigateDirection_LastChild); n;) {
+            std::string here = Label(client.Property(n, UIA_ControlTypePropertyId), client.Property(n, UIA_NamePropertyId));
+            const std::string children = Backward(n);
+            if (!children.empty()) here += "{" + children + "}";
+            shape = here + (shape.empty() ? "" : " ") + shape;
+            HNODE prev = client.Step(n, NavigateDirection_PreviousSibling);
+            client.NodeRelease(n);
+            n = prev;
+        }
+        return shape;
     }
     Row RowOf(HNODE n) const {
         return Row{client.Property(n, UIA_NamePropertyId),         client.Property(n, UIA_ControlTypePropertyId),
@@ -180,11 +415,8 @@ protected:
                    client.Property(n, UIA_RuntimeIdPropertyId)};
     }
     std::map<std::string, std::string> RuntimeIds() {
-        Row tree;
-        std::vector<Row> rows;
-        Read(tree, rows);
         std::map<std::string, std::string> out;
-        for (const Row& r : rows) out[r.Name] = r.RuntimeId;
+        for (const Row& r : Read(true).Rows) out[r.Name] = r.RuntimeId;
         return out;
     }
 
@@ -193,19 +425,16 @@ protected:
 
 }  // namespace
 
-// The control is a tree whose children are the rows as shown, in their order both ways:
-// each a tree item named by its caption, with its level, place among its siblings and their
-// number, and the kind of state it has as its help text.
+// The control is a tree of its rows as shown, the same both ways: each a tree item named
+// by its caption, with its level, place among its siblings and their number, and the kind
+// of state it has as its help text.
 TEST_F(Automation, ReadsTheRowsAsTreeItems) {
     treetext::Build(Control()->Items(),
                     L"Root:0 { Check:1 Checked:2 Mixed:3 Set:4 Clear:5 Secret:0 Locked:-1 } Last:0 { hidden:0 }");
     Control()->Items()->GetFirstNode()->Expand(false);
-    Row tree;
-    std::vector<Row> rows;
-    std::vector<std::string> back;
-    Read(tree, rows, &back);
-    EXPECT_EQ(tree.Type, std::to_string(50023)) << "a tree";
-    EXPECT_EQ(tree.Help, "Property, Value") << "the columns, from the control's own provider";
+    const Walk walk = Read();
+    EXPECT_EQ(walk.Tree.Type, std::to_string(50023)) << "a tree";
+    EXPECT_EQ(walk.Tree.Help, "Property, Value") << "the columns, from the control's own provider";
     const std::string item = std::to_string(50024);
     const std::vector<Row> expected = {
         {"Root", item, "1", "1", "2", "<none>", ""},        {"Check", item, "2", "1", "7", "check box", ""},
@@ -214,10 +443,43 @@ TEST_F(Automation, ReadsTheRowsAsTreeItems) {
         {"Secret", item, "2", "6", "7", "<none>", ""},      {"Locked", item, "2", "7", "7", "<none>", ""},
         {"Last", item, "1", "2", "2", "<none>", ""},
     };
-    EXPECT_TRUE(rows == expected) << "read" << Join(rows) << "\nexpected" << Join(expected);
-    std::vector<std::string> names;
-    for (const Row& r : expected) names.push_back(r.Name);
-    EXPECT_EQ(back, names) << "from the last row up";
+    EXPECT_TRUE(walk.Rows == expected) << "read" << Join(walk.Rows) << "\nexpected" << Join(expected);
+    EXPECT_EQ(walk.Shape, "Root{Check Checked Mixed Set Clear Secret Locked} Last");
+    EXPECT_EQ(walk.BackShape, walk.Shape) << "from the last rows up";
+    EXPECT_EQ(walk.WrongParents, "");
+}
+
+// A reader walks the tree as it is shown: a row's children are there while it is expanded
+// and every row above it too, its siblings are the rows under the same parent, and each
+// element's parent is the row (or the tree) it hangs from; the same from the other end.
+TEST_F(Automation, NavigatesTheTreeAsShown) {
+    struct Case {
+        const char* Gestures;  // nodes expanded (+) or collapsed (-) in turn
+        const char* Shape;
+    };
+    const Case cases[] = {
+        {"", "A B C"},
+        {"+A", "A{A1 A2 A3} B C"},
+        {"+A +A2", "A{A1 A2{A21 A22} A3} B C"},
+        {"+A2", "A B C"},  // expanded inside a collapsed parent: not shown
+        {"+A +A2 -A", "A B C"},
+        {"+A +A2 -A +A", "A{A1 A2{A21 A22} A3} B C"},
+        {"+B +A", "A{A1 A2 A3} B{B1} C"},
+    };
+    for (const Case& c : cases) {
+        Control()->Items()->Clear();
+        const treetext::NodeMap nodes =
+            treetext::Build(Control()->Items(), L"A:0 { A1:0 A2:0 { A21:0 A22:0 } A3:0 } B:0 { B1:0 } C:0");
+        for (const std::string& step : Split(c.Gestures)) {
+            TTreeNode* node = nodes.at(host::FromUtf8(step.substr(1)));
+            if (step[0] == '+') node->Expand(false);
+            else node->Collapse(false);
+        }
+        const Walk walk = Read();
+        EXPECT_EQ(walk.Shape, c.Shape) << "after \"" << c.Gestures << "\"";
+        EXPECT_EQ(walk.BackShape, c.Shape) << "from the other end, after \"" << c.Gestures << "\"";
+        EXPECT_EQ(walk.WrongParents, "") << "after \"" << c.Gestures << "\"";
+    }
 }
 
 // A row's runtime id stays with its node across inserts, deletions of others, sorting
@@ -237,4 +499,445 @@ TEST_F(Automation, RuntimeIdsStayWithTheirNodes) {
     ASSERT_EQ(after.size(), 4u);
     for (const char* name : {"A", "C", "D"}) EXPECT_EQ(after.at(name), before.at(name)) << name;
     for (const auto& [name, id] : before) EXPECT_NE(after.at("First"), id) << "a new node's id is its own";
+}
+
+// The events of each gesture, once a client read the tree (the focus on A1): every row a
+// toggle's propagation changes, a commit's value (and the row's focus as the editor
+// closes), a row added where a client can see it (none under a collapsed parent, whose
+// expand state changes instead), a shown row deleted (once for its subtree), an expansion
+// and a collapse (the row's children; the focus where the selection had to move); nothing
+// inside an update bracket and one invalidation of the whole tree after it.
+TEST_F(Automation, EventsOfEachGesture) {
+    using Gesture = std::function<void(TVarnelView&, const treetext::NodeMap&)>;
+    struct Case {
+        const char* Name;
+        Gesture Do;
+        std::vector<std::string> Events;
+    };
+    const Case cases[] = {
+        {"a toggle with propagation", [](TVarnelView& v, const treetext::NodeMap& n) { v.Toggle(n.at(L"A")); },
+         {"toggle A 1", "toggle A1 1", "toggle A2 1"}},
+        {"a commit",
+         [](TVarnelView& v, const treetext::NodeMap&) {
+             v.ShowEditor();
+             v.InplaceEditor()->SetText(L"new");
+             v.aHideEditor();
+         },
+         {"value A1", "focus A1"}},
+        {"a top row added", [](TVarnelView& v, const treetext::NodeMap&) { v.Items()->Add(nullptr, L"D"); },
+         {"added D"}},
+        {"a row added to an expanded row",
+         [](TVarnelView& v, const treetext::NodeMap& n) { v.Items()->AddChild(n.at(L"A"), L"A3"); }, {"added A3"}},
+        {"a row added to a collapsed row",
+         [](TVarnelView& v, const treetext::NodeMap& n) { v.Items()->AddChild(n.at(L"B"), L"B2"); }, {}},
+        {"a first child", [](TVarnelView& v, const treetext::NodeMap& n) { v.Items()->AddChild(n.at(L"C"), L"C1"); },
+         {"expand C 0"}},
+        {"a row deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A2")->Delete(); }, {"removed A2 from A"}},
+        {"a subtree deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Delete(); },
+         {"removed A from <tree>", "focus B"}},
+        {"a collapsed row's last child deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B1")->Delete(); },
+         {"expand B 3"}},
+        {"an expansion", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B")->Expand(false); },
+         {"expand B 1", "invalidated B"}},
+        {"a collapse", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Collapse(false); },
+         {"focus A", "expand A 0", "invalidated A"}},
+        {"a bracket",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.Items()->BeginUpdate();
+             v.Toggle(n.at(L"A2"));
+             v.Items()->Add(nullptr, L"D");
+             n.at(L"C")->Delete();
+             n.at(L"B")->Expand(false);
+             v.Items()->EndUpdate();
+         },
+         {"invalidated <tree>"}},
+    };
+    Control()->SetTreeOptions(Control()->TreeOptions() + totEditing + totRefreshChilds + totRefreshParents);
+    Control()->SetFocus();
+    std::map<TTreeNode*, String> values;
+    Control()->OnGetNodeData = [&](TTreeNode* node, String& data, bool&, int&) { data = values[node]; };
+    Control()->OnValidateNodeData = [&](TTreeNode* node, const String& data) { values[node] = data; };
+    for (const Case& c : cases) {
+        Control()->Items()->Clear();
+        values.clear();
+        const treetext::NodeMap nodes = treetext::Build(Control()->Items(), L"A:1 { A1:1 A2:1 } B:0 { B1:0 } C:0");
+        nodes.at(L"A")->Expand(false);
+        Control()->SetSelected(nodes.at(L"A1"));
+        EventRecorder recorder;
+        recorder.Names = RuntimeIds();
+        for (auto& [name, id] : std::map<std::string, std::string>(recorder.Names)) recorder.Names[id] = name;
+        recorder.Take();
+        c.Do(*Control(), nodes);
+        const std::vector<std::string> events = recorder.Take();
+        EXPECT_EQ(events, c.Events) << c.Name << ":" << Lines(events);
+    }
+}
+
+// A propagation over more rows than a burst's budget: the first changes one by one, then
+// one invalidation of the tree once the burst is over; the next burst starts afresh.
+TEST_F(Automation, ALargePropagationEndsInOneInvalidation) {
+    Control()->SetTreeOptions(Control()->TreeOptions() + totRefreshChilds);
+    TTreeNodes* items = Control()->Items();
+    TTreeNode* root = items->Add(nullptr, L"root");
+    root->SetStateIndex(1);
+    for (int i = 0; i < 2 * kEventBudget; ++i) items->AddChild(root, L"c" + std::to_wstring(i))->SetStateIndex(1);
+    root->Expand(false);
+    EventRecorder recorder;
+    ASSERT_EQ(RuntimeIds().size(), static_cast<std::size_t>(2 * kEventBudget + 1));
+    recorder.Take();
+    Control()->Toggle(root);
+    const std::vector<std::string> events = recorder.Take();
+    ASSERT_EQ(events.size(), static_cast<std::size_t>(kEventBudget) + 1) << Lines(events);
+    EXPECT_EQ(events.front(), "toggle root 1");
+    EXPECT_EQ(events[kEventBudget - 1], "toggle c" + std::to_string(kEventBudget - 2) + " 1");
+    EXPECT_EQ(events.back(), "invalidated <tree>");
+
+    Control()->Toggle(root->GetLastChild());
+    EXPECT_EQ(recorder.Take(), std::vector<std::string>{"toggle c" + std::to_string(2 * kEventBudget - 1) + " 0"});
+}
+
+// The editor tests: a tree whose row A1 (with a child of its own) is edited in the style
+// the test sets, with a pick list and a check list of its own.
+class AutomationEditor : public Automation {
+protected:
+    void SetUp() override {
+        Automation::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Control()->SetTreeOptions(Control()->TreeOptions() + totEditing);
+        nodes = treetext::Build(Control()->Items(), L"A:0 { A1:0 { x:0 } A2:0 } B:0");
+        nodes.at(L"A")->Expand(false);
+        nodes.at(L"A1")->Expand(false);
+        Control()->OnGetNodeData = [this](TTreeNode* n, String& data, bool&, int&) {
+            if (n == nodes.at(L"A1")) data = value;
+        };
+        Control()->OnGetEditStyle = [this](TTreeNode*, TEditStyle& s) { s = style; };
+        Control()->OnGetPicklist = [this](TTreeNode*, host::TStrings*& list) {
+            const auto captions = style == etsCheckList ? std::vector<const wchar_t*>{L"akLeft", L"akTop"}
+                                                        : std::vector<const wchar_t*>{L"red", L"green", L"blue"};
+            for (const wchar_t* c : captions) list->Add(c);
+        };
+        Control()->OnEditButtonClick = [this](TTreeNode* n) { pressed.push_back(host::ToUtf8(n->Text())); };
+    }
+    // Opens the editor on A1 with F2, its list dropped down where Drop says.
+    ::testing::AssertionResult Open(TEditStyle Style, const String& Value, bool Drop) {
+        style = Style;
+        value = Value;
+        Control()->SetSelected(nodes.at(L"A1"));
+        Control()->SetFocus();
+        vtest::PumpMessages();
+        vtest::PressKey(VK_F2);
+        TVarnelEdit* e = Control()->InplaceEditor();
+        if (!e || !e->Visible()) return ::testing::AssertionFailure() << "the editor did not open";
+        if (Drop) e->DropDown();
+        vtest::PumpMessages();
+        if (Drop && !e->ListVisible()) return ::testing::AssertionFailure() << "the list did not drop down";
+        return ::testing::AssertionSuccess();
+    }
+
+    treetext::NodeMap nodes;
+    TEditStyle style = etsSimple;
+    String value;
+    std::vector<std::string> pressed;
+};
+
+// The open editor is a child of its row, before the row's own children: an edit (with the
+// ellipsis button as its child), or for the list styles a combo box whose child is its
+// list of items; as a reader walks the tree, both ways.
+TEST_F(AutomationEditor, IsAChildOfItsRow) {
+    struct Case {
+        TEditStyle Style;
+        bool Drop;
+        const char* Shape;
+    };
+    const Case cases[] = {
+        {etsSimple, false, "A{A1{Edit:A1 x} A2} B"},
+        {etsEllipsis, false, "A{A1{Edit:A1{Button:Browse} x} A2} B"},
+        {etsPickList, true, "A{A1{ComboBox:A1{List:A1{ListItem:red ListItem:green ListItem:blue}} x} A2} B"},
+        {etsCheckList, true, "A{A1{ComboBox:A1{List:A1{ListItem:akLeft ListItem:akTop}} x} A2} B"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Open(c.Style, L"green", c.Drop)) << c.Shape;
+        const Walk walk = Read();
+        EXPECT_EQ(walk.Shape, c.Shape);
+        EXPECT_EQ(walk.BackShape, c.Shape) << "from the other end";
+        EXPECT_EQ(walk.WrongParents, "") << c.Shape;
+        vtest::PressKey(VK_ESCAPE);
+        if (c.Drop) vtest::PressKey(VK_ESCAPE);
+        EXPECT_EQ(Read().Shape, "A{A1{x} A2} B") << "closed, after " << c.Shape;
+    }
+}
+
+namespace {
+
+using varnel::uia::IExpandCollapseProvider;
+using varnel::uia::IInvokeProvider;
+using varnel::uia::ISelectionItemProvider;
+using varnel::uia::IToggleProvider;
+using varnel::uia::IValueProvider;
+
+// A row's or an editor part's patterns as the provider answers them: "value v read-only
+// toggle 1 expand 0 selected", each only where the element has the pattern (a masked
+// value is "<denied>").
+std::string PatternsOf(IRawElementProviderSimple* e) {
+    if (!e) return "<no element>";
+    std::string out;
+    if (auto* p = ProviderReader::Pattern<IValueProvider>(e, UIA_ValuePatternId)) {
+        BSTR text = nullptr;
+        const HRESULT hr = p->get_Value(&text);
+        out += hr == E_ACCESSDENIED ? "value <denied>" : "value " + host::ToUtf8(String(text, SysStringLen(text)));
+        SysFreeString(text);
+        BOOL readOnly = FALSE;
+        p->get_IsReadOnly(&readOnly);
+        if (readOnly) out += " read-only";
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<IToggleProvider>(e, UIA_TogglePatternId)) {
+        varnel::uia::TToggleState state{};
+        p->get_ToggleState(&state);
+        out += " toggle " + std::to_string(state);
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<IExpandCollapseProvider>(e, UIA_ExpandCollapsePatternId)) {
+        varnel::uia::TExpandCollapseState state{};
+        p->get_ExpandCollapseState(&state);
+        out += " expand " + std::to_string(state);
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<ISelectionItemProvider>(e, UIA_SelectionItemPatternId)) {
+        BOOL selected = FALSE;
+        p->get_IsSelected(&selected);
+        if (selected) out += " selected";
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<IInvokeProvider>(e, UIA_InvokePatternId)) {
+        out += " invoke";
+        p->Release();
+    }
+    return out.empty() || out[0] != ' ' ? out : out.substr(1);
+}
+
+// The same as the platform's client reads it, through the patterns' properties; a property
+// the client does not answer is named in Unreached with the client's answer.
+std::string PatternsByClient(const TClient& client, HNODE n, std::map<std::string, HRESULT>& Unreached) {
+    auto read = [&](PROPERTYID id, const char* name, VARIANT& v) {
+        VariantInit(&v);
+        const HRESULT hr = client.GetPropertyValue(n, id, &v);
+        if (FAILED(hr)) Unreached.emplace(name, hr);
+        return SUCCEEDED(hr);
+    };
+    std::string out;
+    VARIANT v;
+    if (read(UIA_ValueValuePropertyId, "Value", v))
+        out += V_VT(&v) == VT_BSTR ? "value " + host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v)))) : "value <denied>";
+    VariantClear(&v);
+    if (read(UIA_ValueIsReadOnlyPropertyId, "IsReadOnly", v) && V_VT(&v) == VT_BOOL && V_BOOL(&v)) out += " read-only";
+    VariantClear(&v);
+    if (read(UIA_ToggleToggleStatePropertyId, "ToggleState", v) && V_VT(&v) == VT_I4) out += " toggle " + std::to_string(V_I4(&v));
+    if (read(UIA_ExpandCollapseExpandCollapseStatePropertyId, "ExpandCollapseState", v) && V_VT(&v) == VT_I4 &&
+        V_I4(&v) != 3)
+        out += " expand " + std::to_string(V_I4(&v));
+    if (read(UIA_SelectionItemIsSelectedPropertyId, "IsSelected", v) && V_VT(&v) == VT_BOOL && V_BOOL(&v)) out += " selected";
+    return out.empty() || out[0] != ' ' ? out : out.substr(1);
+}
+
+}  // namespace
+
+// Each kind of row with its patterns: a value (read-only where OnIsReadOnlyNode says so,
+// never handed out masked), the toggle state of a check box or option button (on, off,
+// indeterminate for a grayed box), the expand state of a row with children, the selection.
+class AutomationPatterns : public Automation {
+protected:
+    void SetUp() override {
+        Automation::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Control()->SetTreeOptions(Control()->TreeOptions() + totEditing);
+        nodes = treetext::Build(Control()->Items(),
+                                L"Plain:0 Check:1 Checked:2 Mixed:3 Set:4 Clear:5 Parent:0 { c:0 } Closed:0 { d:0 } "
+                                L"Locked:0 Secret:0");
+        nodes.at(L"Parent")->Expand(false);
+        Control()->SetSelected(nodes.at(L"Plain"));
+        Control()->OnGetNodeData = [this](TTreeNode* n, String& data, bool& pwd, int&) {
+            data = values.count(n) ? values[n] : L"v";
+            pwd = n == nodes.at(L"Secret");
+        };
+        Control()->OnIsReadOnlyNode = [this](TTreeNode* n, bool& readOnly) { readOnly = n == nodes.at(L"Locked"); };
+        Control()->OnValidateNodeData = [this](TTreeNode* n, const String& data) {
+            values[n] = data;
+            commits.push_back(host::ToUtf8(n->Text() + L"=" + data));
+        };
+    }
+    struct Expected {
+        const char* Row;
+        const char* Patterns;
+    };
+    static constexpr Expected kRows[] = {
+        {"Plain", "value v selected"}, {"Check", "value v toggle 0"},  {"Checked", "value v toggle 1"},
+        {"Mixed", "value v toggle 2"}, {"Set", "value v toggle 1"},    {"Clear", "value v toggle 0"},
+        {"Parent", "value v expand 1"}, {"Closed", "value v expand 0"}, {"Locked", "value v read-only"},
+        {"Secret", "value <denied>"},
+    };
+
+    treetext::NodeMap nodes;
+    std::map<TTreeNode*, String> values;
+    std::vector<std::string> commits;
+};
+
+TEST_F(AutomationPatterns, OfEachKindOfRow) {
+    ProviderReader provider;
+    for (const Expected& row : kRows) {
+        IRawElementProviderSimple* e = provider.Find(Control()->Handle(), {row.Row});
+        EXPECT_EQ(PatternsOf(e), row.Patterns) << row.Row;
+        if (e) e->Release();
+    }
+}
+
+// The same rows as the platform's client reads their patterns. Wine's client answers
+// E_NOTIMPL for most pattern properties (Wine 8 for all of them, Wine 10 all but
+// IsReadOnly): what it reaches is compared, what it does not is named once here with its
+// answer, and the test is reported as skipped for those (OfEachKindOfRow reads them from
+// the provider).
+TEST_F(AutomationPatterns, AsTheClientReadsThem) {
+    const HWND window = Control()->Handle();
+    std::map<std::string, HRESULT> unreached;
+    std::map<std::string, std::string> read;
+    ASSERT_TRUE(AsClient([&] {
+        HNODE root = nullptr;
+        if (FAILED(client.NodeFromHandle(window, &root)) || !root) return;
+        for (HNODE n = client.Step(root, NavigateDirection_FirstChild); n;) {
+            read[client.Property(n, UIA_NamePropertyId)] = PatternsByClient(client, n, unreached);
+            HNODE next = client.Step(n, NavigateDirection_NextSibling);
+            client.NodeRelease(n);
+            n = next;
+        }
+        client.NodeRelease(root);
+    }));
+    // Each expected answer, less the parts the client does not reach.
+    auto reachable = [&](std::string expected) {
+        const std::pair<const char*, const char*> parts[] = {{"Value", "value "},        {"IsReadOnly", " read-only"},
+                                                             {"ToggleState", " toggle "}, {"ExpandCollapseState", " expand "},
+                                                             {"IsSelected", " selected"}};
+        for (const auto& [property, text] : parts) {
+            if (!unreached.count(property)) continue;
+            const std::size_t at = expected.find(text);
+            if (at == std::string::npos) continue;
+            std::size_t end = at + std::strlen(text);
+            if (text[std::strlen(text) - 1] == ' ') end = std::min(expected.find(' ', end), expected.size());
+            expected.erase(at, end - at);
+        }
+        return expected.empty() || expected[0] != ' ' ? expected : expected.substr(1);
+    };
+    for (const Expected& row : kRows) EXPECT_EQ(read[row.Row], reachable(row.Patterns)) << row.Row;
+    if (!unreached.empty()) {
+        std::string names;
+        for (const auto& [property, hr] : unreached) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(hr));
+            names += " " + property + " (" + code + ")";
+        }
+        GTEST_SKIP() << "the platform's UI Automation client does not answer:" << names;
+    }
+}
+
+// What a client's pattern calls do: a toggle goes through Toggle (with its propagation and
+// OnStateChanging), expand and collapse through the node, a value through the control's
+// commit (once, not at all on a read-only row), a selection moves the control's.
+TEST_F(AutomationPatterns, CallsGoThroughTheControl) {
+    ProviderReader provider;
+    const HWND window = Control()->Handle();
+    auto element = [&](const char* row) { return provider.Find(window, {row}); };
+    auto call = [&](const char* row, PATTERNID id, auto&& body) {
+        IRawElementProviderSimple* e = element(row);
+        IUnknown* p = nullptr;
+        HRESULT hr = E_NOINTERFACE;
+        if (e && SUCCEEDED(e->GetPatternProvider(id, &p)) && p) {
+            hr = body(p);
+            p->Release();
+        }
+        if (e) e->Release();
+        vtest::PumpMessages();
+        return hr;
+    };
+    EXPECT_EQ(call("Check", UIA_TogglePatternId, [](IUnknown* p) { return static_cast<IToggleProvider*>(p)->Toggle(); }),
+              S_OK);
+    EXPECT_EQ(nodes.at(L"Check")->StateIndex(), 2);
+    EXPECT_EQ(call("Closed", UIA_ExpandCollapsePatternId,
+                   [](IUnknown* p) { return static_cast<IExpandCollapseProvider*>(p)->Expand(); }),
+              S_OK);
+    EXPECT_TRUE(nodes.at(L"Closed")->Expanded());
+    EXPECT_EQ(call("Plain", UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"w"); }),
+              S_OK);
+    EXPECT_EQ(call("Plain", UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"w"); }),
+              S_OK);
+    EXPECT_EQ(call("Locked", UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"x"); }),
+              varnel::uia::kElementNotEnabled);
+    EXPECT_EQ(commits, std::vector<std::string>{"Plain=w"}) << "once, and nothing for the read-only row";
+    EXPECT_EQ(call("Set", UIA_SelectionItemPatternId,
+                   [](IUnknown* p) { return static_cast<ISelectionItemProvider*>(p)->Select(); }),
+              S_OK);
+    EXPECT_EQ(Control()->Selected(), nodes.at(L"Set"));
+}
+
+// The editor's parts with their patterns, in each style: the edit's value (set as typed
+// text), the combo box's expand state, the list's items chosen or checked, the button
+// pressed; the actions run from the message loop.
+TEST_F(AutomationEditor, PartsAndTheirPatterns) {
+    ProviderReader provider;
+    const HWND window = Control()->Handle();
+    auto part = [&](std::vector<std::string> path) {
+        path.insert(path.begin(), {"A", "A1"});
+        return provider.Find(window, path);
+    };
+    auto patterns = [&](std::vector<std::string> path) {
+        IRawElementProviderSimple* e = part(std::move(path));
+        std::string out = PatternsOf(e);
+        if (e) e->Release();
+        return out;
+    };
+    auto act = [&](std::vector<std::string> path, PATTERNID id, auto&& body) {
+        IRawElementProviderSimple* e = part(std::move(path));
+        IUnknown* p = nullptr;
+        HRESULT hr = E_NOINTERFACE;
+        if (e && SUCCEEDED(e->GetPatternProvider(id, &p)) && p) {
+            hr = body(p);
+            p->Release();
+        }
+        if (e) e->Release();
+        vtest::PumpMessages();
+        return hr;
+    };
+
+    ASSERT_TRUE(Open(etsSimple, L"green", false));
+    EXPECT_EQ(patterns({"A1"}), "value green");
+    EXPECT_EQ(act({"A1"}, UIA_ValuePatternId, [](IUnknown* p) { return static_cast<IValueProvider*>(p)->SetValue(L"typed"); }),
+              S_OK);
+    EXPECT_EQ(Control()->InplaceEditor()->Text(), L"typed");
+    vtest::PressKey(VK_ESCAPE);
+
+    ASSERT_TRUE(Open(etsEllipsis, L"green", false));
+    EXPECT_EQ(patterns({"A1", "Browse"}), "invoke");
+    EXPECT_EQ(act({"A1", "Browse"}, UIA_InvokePatternId, [](IUnknown* p) { return static_cast<IInvokeProvider*>(p)->Invoke(); }),
+              S_OK);
+    EXPECT_EQ(pressed, std::vector<std::string>{"A1"});
+    vtest::PressKey(VK_ESCAPE);
+
+    ASSERT_TRUE(Open(etsPickList, L"green", true));
+    EXPECT_EQ(patterns({"A1"}), "value green expand 1");
+    EXPECT_EQ(patterns({"A1", "A1", "green"}), "selected");
+    EXPECT_EQ(patterns({"A1", "A1", "red"}), "");
+    EXPECT_EQ(act({"A1", "A1", "red"}, UIA_SelectionItemPatternId,
+                  [](IUnknown* p) { return static_cast<ISelectionItemProvider*>(p)->Select(); }),
+              S_OK);
+    EXPECT_EQ(Control()->InplaceEditor()->Text(), L"red");
+    EXPECT_EQ(patterns({"A1"}), "value red expand 0") << "chosen, the list closed";
+    vtest::PressKey(VK_ESCAPE);
+
+    ASSERT_TRUE(Open(etsCheckList, L"akTop", true));
+    EXPECT_EQ(patterns({"A1", "A1", "akLeft"}), "toggle 0");
+    EXPECT_EQ(patterns({"A1", "A1", "akTop"}), "toggle 1");
+    EXPECT_EQ(act({"A1", "A1", "akLeft"}, UIA_TogglePatternId, [](IUnknown* p) { return static_cast<IToggleProvider*>(p)->Toggle(); }),
+              S_OK);
+    EXPECT_EQ(patterns({"A1", "A1", "akLeft"}), "toggle 1");
+    EXPECT_EQ(act({"A1"}, UIA_ExpandCollapsePatternId, [](IUnknown* p) { return static_cast<IExpandCollapseProvider*>(p)->Collapse(); }),
+              S_OK);
+    EXPECT_EQ(patterns({"A1"}), "value akLeft,akTop expand 0");
 }

@@ -157,8 +157,8 @@ using TTVCompare = std::function<int(TTreeNode* Node1, TTreeNode* Node2, int Dat
 
 enum TSortType : unsigned char { stNone, stData, stText, stBoth };
 
-// What NodeChanged reports: a node's text or its state index.
-enum TNodeChange : unsigned char { ncText, ncState };
+// What NodeChanged reports: a node's text or its state index changed, or the node was added.
+enum TNodeChange : unsigned char { ncText, ncState, ncAdded };
 
 // ---- TTreeNode --------------------------------------------------------------------------------
 
@@ -630,8 +630,9 @@ protected:
     // assigned, else the texts, ignoring case.
     virtual int CompareNodes(TTreeNode* Node1, TTreeNode* Node2, int Data);
     // For a subclass that tells others about changes (accessibility clients): runs after
-    // a node's text or state index changed while the node has a native item, and when the
-    // last EndUpdate of the nodes turned redrawing on again. The base versions do nothing.
+    // a node's text or state index changed while the node has a native item, after a node
+    // was added while the tree has a window, and when the last EndUpdate of the nodes
+    // turned redrawing on again. The base versions do nothing.
     virtual void NodeChanged(TTreeNode* Node, TNodeChange Change);
     virtual void UpdateEnded();
 

@@ -1,0 +1,109 @@
+#pragma once
+// What the UI Automation provider's objects share (the tree's root and rows, the open
+// editor's parts): the guard every call runs in, the cut-off, and the small helpers of
+// their answers. Inside the package only.
+
+#include "treeview/Automation.h"
+#include "treeview/AccessibleRows.h"
+
+#include "package/AccessibleObject.h"
+#include "package/UiaPlatform.h"
+
+#include "host/Forms.h"
+
+#include <functional>
+
+namespace varnel {
+
+namespace automation {
+
+using accessible::ToBstr;
+
+inline constexpr HRESULT kGone = uia::kElementNotAvailable;
+
+inline void SetInt(VARIANT* v, int value) {
+    V_VT(v) = VT_I4;
+    V_I4(v) = value;
+}
+
+inline void SetBool(VARIANT* v, bool value) {
+    V_VT(v) = VT_BOOL;
+    V_BOOL(v) = value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+inline void SetText(VARIANT* v, const String& text) {
+    V_VT(v) = VT_BSTR;
+    V_BSTR(v) = ToBstr(text);
+}
+
+// A rectangle of a window's client area in screen coordinates.
+inline UiaRect ScreenRect(HWND window, const RECT& r) {
+    POINT topLeft{r.left, r.top};
+    ::ClientToScreen(window, &topLeft);
+    return UiaRect{static_cast<double>(topLeft.x), static_cast<double>(topLeft.y), static_cast<double>(r.right - r.left),
+                   static_cast<double>(r.bottom - r.top)};
+}
+
+// Cuts a provider object off, disconnects it from the platform's clients and drops the
+// holder's reference.
+template <class T>
+void CutProvider(T* Object) {
+    Object->Cut();
+    const uia::TApi& api = uia::Api();
+    if (api.DisconnectProvider) api.DisconnectProvider(static_cast<IRawElementProviderSimple*>(Object));
+    CoDisconnectObject(static_cast<IRawElementProviderSimple*>(Object), 0);
+    Object->Release();
+}
+
+}  // namespace automation
+
+// ---- what the root and the items share --------------------------------------------------------
+
+// A provider object that reaches the control only through its holder, which cuts it off;
+// from then on every method answers UIA_E_ELEMENTNOTAVAILABLE. Each call runs in the
+// guard: the object keeps itself alive, nodes a handler deletes stay readable, and a
+// failure goes to the application (the client hears E_FAIL).
+template <class... Interfaces>
+class TUiaObject : public TComObject<Interfaces...> {
+public:
+    void Cut() { FOwner = nullptr; }
+
+protected:
+    explicit TUiaObject(TViewAutomation* Owner) : FOwner(Owner) {}
+
+    TViewAutomation* Owner() const { return FOwner; }
+
+    template <typename F>
+    HRESULT Guarded(F&& Body) noexcept {
+        if (!FOwner) return automation::kGone;
+        TVarnelView* view = FOwner->View();
+        const HWND window = view->WindowHandle();
+        if (!window) return automation::kGone;
+        if (::GetWindowThreadProcessId(window, nullptr) != ::GetCurrentThreadId()) {
+            // Carried to the control's thread; a window that went meanwhile answers 0.
+            HRESULT hr = automation::kGone;
+            std::function<void()> call = [&] { hr = Guarded(Body); };
+            this->AddRef();
+            const host::ScopeExit release([this] { this->Release(); });
+            if (!::SendMessageW(window, CM_AUTOMATIONCALL, 0, reinterpret_cast<LPARAM>(&call))) return automation::kGone;
+            return hr;
+        }
+        this->AddRef();
+        const host::ScopeExit release([this] { this->Release(); });
+        TTreeNodes::Busy busy(view->Items());
+        try {
+            return Body(*view);
+        } catch (...) {
+            if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
+            return E_FAIL;
+        }
+    }
+    // After a call-out into the application: its handler ended the control or this
+    // object's node or window.
+    bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
+
+private:
+    TViewAutomation* FOwner;
+};
+
+}  // namespace varnel
