@@ -24,6 +24,8 @@ constexpr TBehaviourRow kBehaviours[] = {
      {false, false, true, false}},
     {TPlatformBehaviour::EditPlacesCompositionWindow, "the edit places the composition window itself",
      {false, false, true, false}},
+    {TPlatformBehaviour::TreeItemStageRectLacksLastRow, "the tree view's item-stage rectangle lacks the last row",
+     {false, true, true, true}},
 };
 
 TPlatform DetectPlatform() {

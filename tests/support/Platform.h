@@ -20,6 +20,9 @@ enum class TPlatformBehaviour {
     // The edit control places the input method's composition window at its caret itself
     // when it is moved or resized.
     EditPlacesCompositionWindow,
+    // The tree view's item-stage custom-draw rectangle ends one pixel row above the item's
+    // own rectangle (TVM_GETITEMRECT).
+    TreeItemStageRectLacksLastRow,
 };
 
 // Whether the platform in force shows the behaviour. Each answer that a test relies on is
