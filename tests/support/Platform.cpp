@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace vtest {
 
@@ -59,10 +60,14 @@ std::string PlatformName(TPlatform Platform) {
 }
 
 bool PlatformShows(TPlatformBehaviour Behaviour) {
-    for (const TBehaviourRow& row : kBehaviours) {
+    // Told once a process (a test): the run counts the tests that rely on each answer.
+    static bool told[std::size(kBehaviours)] = {};
+    for (std::size_t i = 0; i < std::size(kBehaviours); ++i) {
+        const TBehaviourRow& row = kBehaviours[i];
         if (row.Behaviour != Behaviour) continue;
         const bool shows = row.Shows[static_cast<int>(CurrentPlatform())];
-        if (shows) {
+        if (shows && !told[i]) {
+            told[i] = true;
             std::printf("[ PLATFORM ] %s: %s\n", PlatformName(CurrentPlatform()).c_str(), row.Name);
             std::fflush(stdout);
         }

@@ -26,7 +26,7 @@ enum class TPlatformBehaviour {
 };
 
 // Whether the platform in force shows the behaviour. Each answer that a test relies on is
-// printed ("[ PLATFORM ] Wine 10: ..."), so the run can list and count them.
+// printed once ("[ PLATFORM ] Wine 10: ..."), so the run can list them and count the tests.
 bool PlatformShows(TPlatformBehaviour Behaviour);
 
 }  // namespace vtest
