@@ -285,7 +285,12 @@ public:
     void aWMKillFocus(host::TMessage& Message);
 
     // ---- custom draw and row painting ----
+#if HOST_FLAVOUR >= 40
+    bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage) override;
+#else
+    // The 3.x tree view has no custom drawing of its own to override.
     bool IsCustomDrawn(TCustomDrawTarget Target, TCustomDrawStage Stage);
+#endif
     bool CustomOutDraw(const host::TRect& ARect, TCustomDrawStage Stage);
     bool CustomOutDrawItem(TTreeNode* Node, TCustomDrawState State, TCustomDrawStage Stage);
     // Paints the background of ARect.

@@ -1,6 +1,7 @@
 #include "host/Packages.h"
 
 #include "host/Graphics.h"
+#include "Compiler.h"
 
 #include <algorithm>
 
@@ -58,8 +59,8 @@ void ForgetClassesOf(HMODULE module) {
 // ---- palette ------------------------------------------------------------------------------------
 
 // Not inlined, so the return address lies in the module that calls it.
-__attribute__((noinline)) void RegisterComponents(const String& page, std::initializer_list<const TClassInfo*> classes) {
-    HMODULE module = RegisteringModule ? RegisteringModule : ModuleOfAddress(__builtin_return_address(0));
+HOST_NOINLINE void RegisterComponents(const String& page, std::initializer_list<const TClassInfo*> classes) {
+    HMODULE module = RegisteringModule ? RegisteringModule : ModuleOfAddress(HOST_RETURN_ADDRESS());
     TPalette& palette = Palette();
     for (const TClassInfo* info : classes) {
         if (!info) continue;

@@ -100,7 +100,7 @@ const Case kCases[] = {
     {"DeletingTheRootInsideTheWindowsMessage", kDepth,
      [](DeepChain& c) {
          bool raised = false;
-         c.Tree->OnChange = [&c, &raised](TObject*, TTreeNode* node) {
+         c.Tree->OnChange = [&raised](TObject*, TTreeNode* node) {
              if (!node || raised) return;
              raised = true;
              node->Delete();  // the native items go when the message is done

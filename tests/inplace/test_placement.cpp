@@ -3,6 +3,7 @@
 // them without erasing), the empty rectangle, hiding, the focus going with it, the text
 // area inside the window and the showing logic that must not show it.
 #include "EditorHost.h"
+#include "Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +208,10 @@ TEST_F(EditorTest, TextAreaKeepsTwoPixelsOffTheTopAndTheSides) {
     auto lit = [&](int left, int top, int right, int bottom) {
         return picture.CountColor(highlight, left, top, right, bottom);
     };
-    EXPECT_EQ(lit(0, 0, 120, 2), 0) << "top two rows";
+    if (vtest::PlatformShows(vtest::TPlatformBehaviour::EditKeepsFormattingRectForWideText))
+        EXPECT_GT(lit(0, 0, 120, 2), 0) << "the platform's edit keeps its own text area, from the top row";
+    else
+        EXPECT_EQ(lit(0, 0, 120, 2), 0) << "top two rows";
     EXPECT_GT(lit(0, 2, 120, 3), 0) << "the text's line starts at the third row";
     EXPECT_EQ(lit(0, 0, 2, 20), 0) << "left two columns";
     EXPECT_EQ(lit(118, 0, 120, 20), 0) << "right two columns, though the text goes on";

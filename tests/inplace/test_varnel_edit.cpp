@@ -3,6 +3,7 @@
 // pressed), tracking a press on it with the mouse captured, double clicks and the cursor
 // over it, the click key of the ellipsis style, losing the focus, cancel mode per style
 // and the input-method steps of a Far-East system.
+#include "Platform.h"
 #include "Surface.h"
 #include "VarnelHost.h"
 
@@ -33,6 +34,10 @@ namespace {
     const int before = shot.CountColor(highlight, right - 6, 2, right, h);
     const int above = shot.CountColor(highlight, 0, 0, shot.Width(), 2);
     if (beyond == 0 && before > 0 && above == 0) return ::testing::AssertionSuccess();
+    // A platform that ignores the text area while the text is this wide keeps the edit's
+    // own, which starts at the top row.
+    if (above > 0 && vtest::PlatformShows(vtest::TPlatformBehaviour::EditKeepsFormattingRectForWideText))
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "highlight: " << beyond << " pixels right of " << right << ", " << before
                                          << " just left of it, " << above << " above row 2";
 }
@@ -478,7 +483,11 @@ TEST_F(VarnelTest, FarEastSystemsPlaceTheCompositionAndRestoreTheInputMethod) {
         ::ImmReleaseContext(EditWindow(), context);
         const TRect area = Editor()->TextArea();
         if (farEast) EXPECT_EQ((TPoint{form.ptCurrentPos.x, form.ptCurrentPos.y}), (TPoint{area.Left, area.Top}));
-        else EXPECT_EQ(form.ptCurrentPos.x, 77);
+        else if (vtest::PlatformShows(vtest::TPlatformBehaviour::EditPlacesCompositionWindow)) {
+            POINT caret{};
+            ::GetCaretPos(&caret);
+            EXPECT_EQ(form.ptCurrentPos.x, caret.x) << "the platform's edit put it at its caret";
+        } else EXPECT_EQ(form.ptCurrentPos.x, 77);
 
         // Losing the focus puts the input method back to the screen's default.
         Editor()->SetImeName(L"another");

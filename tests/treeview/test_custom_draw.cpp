@@ -8,6 +8,7 @@
 
 #include "FormFixture.h"
 #include "Surface.h"
+#include "Platform.h"
 #include "treeview/CanvasUtils.h"
 #include "treeview/VarnelView.h"
 
@@ -417,14 +418,16 @@ TEST_F(CustomDraw, StagesOfRealPaints) {
         Control()->Update();
         EXPECT_EQ(Joined(recorder.Log), Joined(c.expected));
         // The rows are laid out from the rectangle of the item stage: the item's whole
-        // line, the bottom one less on Wine (its last pixel row) than on Windows.
+        // line, on some platforms without its last pixel row.
+        const int shorter =
+            vtest::PlatformShows(vtest::TPlatformBehaviour::TreeItemStageRectLacksLastRow) ? 1 : 0;
         for (const auto& [node, rc] : recorder.Rows) {
             ASSERT_NE(node, nullptr);
             const TRect r = node->DisplayRect(false);
             EXPECT_EQ(rc.left, r.Left);
             EXPECT_EQ(rc.top, r.Top);
             EXPECT_EQ(rc.right, r.Right);
-            EXPECT_TRUE(rc.bottom == r.Bottom || rc.bottom == r.Bottom - 1) << rc.bottom << " for " << r.Bottom;
+            EXPECT_EQ(rc.bottom, r.Bottom - shorter);
         }
     }
 }

@@ -262,7 +262,6 @@ private:
     TCustomForm* FMainForm = nullptr;
     String FTitle;
     bool FTerminated = false;
-    bool FHandling = false;
 };
 
 // The process's application and screen, made when the library is loaded.

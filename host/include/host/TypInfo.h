@@ -102,42 +102,14 @@ struct TValue {
     int Line = 0;
     int Column = 0;
 
-    static TValue Integer(std::int64_t v) {
-        TValue r;
-        r.Kind = vkInteger;
-        r.Int = v;
-        return r;
-    }
-    static TValue Floating(double v, TFloatType type = ftExtended) {
-        TValue r;
-        r.Kind = vkFloat;
-        r.Float = v;
-        r.FloatType = type;
-        return r;
-    }
-    static TValue Ident(String s) {
-        TValue r;
-        r.Kind = vkIdent;
-        r.Text = std::move(s);
-        return r;
-    }
-    static TValue Str(String s) {
-        TValue r;
-        r.Kind = vkString;
-        r.Text = std::move(s);
-        return r;
-    }
-    static TValue Binary(std::vector<Byte> bytes) {
-        TValue r;
-        r.Kind = vkBinary;
-        r.Bytes = std::move(bytes);
-        return r;
-    }
-    static TValue List() {
-        TValue r;
-        r.Kind = vkList;
-        return r;
-    }
+    // Defined below TPropValue: a value is made only where the collection's element type
+    // is complete.
+    static TValue Integer(std::int64_t v);
+    static TValue Floating(double v, TFloatType type = ftExtended);
+    static TValue Ident(String s);
+    static TValue Str(String s);
+    static TValue Binary(std::vector<Byte> bytes);
+    static TValue List();
 };
 
 // One "Name = value" line; Name may be a dotted path into nested objects ("Font.Name").
@@ -147,6 +119,43 @@ struct TPropValue {
     int Line = 0;
     int Column = 0;
 };
+
+inline TValue TValue::Integer(std::int64_t v) {
+    TValue r;
+    r.Kind = vkInteger;
+    r.Int = v;
+    return r;
+}
+inline TValue TValue::Floating(double v, TFloatType type) {
+    TValue r;
+    r.Kind = vkFloat;
+    r.Float = v;
+    r.FloatType = type;
+    return r;
+}
+inline TValue TValue::Ident(String s) {
+    TValue r;
+    r.Kind = vkIdent;
+    r.Text = std::move(s);
+    return r;
+}
+inline TValue TValue::Str(String s) {
+    TValue r;
+    r.Kind = vkString;
+    r.Text = std::move(s);
+    return r;
+}
+inline TValue TValue::Binary(std::vector<Byte> bytes) {
+    TValue r;
+    r.Kind = vkBinary;
+    r.Bytes = std::move(bytes);
+    return r;
+}
+inline TValue TValue::List() {
+    TValue r;
+    r.Kind = vkList;
+    return r;
+}
 
 inline TValue MakeCollection() {
     TValue r;
