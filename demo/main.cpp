@@ -70,7 +70,7 @@ public:
         static const TClassInfo info = TClassBuilder<TSampleEdit, TWinControl>(L"TSampleEdit")
             .Republish({L"Anchors", L"Color", L"Enabled", L"Font", L"ParentColor", L"ParentFont", L"TabOrder",
                         L"TabStop", L"Text", L"Visible", L"OnEnter", L"OnExit"})
-            // The host's edit keeps OnChange unpublished, so it is declared here.
+            // A shorter list than the host's TEdit publishes, built on TWinControl's table.
             .Event(L"OnChange", &TSampleEdit::OnChange)
             .Build();
         return info;

@@ -110,6 +110,32 @@ const TClassInfo& TCustomTreeView::StaticClassInfo() {
     return info;
 }
 
+String TTreeView::ClassName() const { return L"TTreeView"; }
+
+const TClassInfo& TTreeView::StaticClassInfo() {
+    static const TClassInfo info =
+        TClassBuilder<TTreeView, TCustomTreeView>(L"TTreeView")
+            .Republish({L"Align", L"Anchors", L"AutoExpand", L"BorderStyle", L"ChangeDelay", L"Color",
+                        L"Constraints", L"Ctl3D", L"DragCursor", L"DragMode", L"Enabled", L"Font", L"HideSelection",
+                        L"Images", L"Indent", L"Items", L"ParentColor", L"ParentCtl3D", L"ParentFont",
+                        L"ParentShowHint", L"PopupMenu", L"ReadOnly", L"RowSelect", L"ShowButtons", L"ShowHint",
+                        L"ShowLines", L"ShowRoot", L"SortType", L"TabOrder", L"ToolTips", L"Visible",
+                        L"OnChange", L"OnChanging", L"OnClick", L"OnCollapsed", L"OnCollapsing", L"OnCompare",
+                        L"OnDblClick", L"OnDeletion", L"OnDragDrop", L"OnDragOver", L"OnEdited", L"OnEditing",
+                        L"OnEndDrag", L"OnEnter", L"OnExit", L"OnExpanded", L"OnExpanding", L"OnGetImageIndex",
+                        L"OnGetSelectedIndex", L"OnKeyDown", L"OnKeyPress", L"OnKeyUp", L"OnMouseDown",
+                        L"OnMouseMove", L"OnMouseUp", L"OnStartDrag"})
+#if HOST_FLAVOUR >= 40
+            .Republish({L"OnCustomDraw", L"OnCustomDrawItem"})
+#endif
+            .Republish(L"TabStop")
+            .Default(true)  // a tree view starts as a tab stop
+            .Build();
+    return info;
+}
+
+const TClassInfo* TTreeView::ClassInfo() const { return &StaticClassInfo(); }
+
 const TClassInfo* TCustomTreeView::ClassInfo() const { return &StaticClassInfo(); }
 
 void TCustomTreeView::CreateParams(TCreateParams& Params) {

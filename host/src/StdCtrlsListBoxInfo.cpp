@@ -1,29 +1,22 @@
-// The published table of TCustomListBox (what its subclasses publish again), and the table
-// of its Items, whose strings stream as one list: Items.Strings = ('one' 'two').
-#include "host/StdCtrls.h"
+// The published tables of TCustomListBox (what its subclasses publish again) and of
+// TListBox, and the table of its Items, whose strings stream as one list:
+// Items.Strings = ('one' 'two').
+#include "StdCtrlsInternal.h"
 #include "host/Streaming.h"
 
 namespace host {
 
 namespace {
 
-const TEnumInfo& BorderStyleNames() {
-    static const TEnumInfo names{L"bsNone", L"bsSingle", L"bsSizeable", L"bsDialog", L"bsToolWindow", L"bsSizeToolWin"};
-    return names;
-}
+using stdctrls::BorderStyleNames;
+#if HOST_FLAVOUR >= 40
+using stdctrls::ImeModeNames;
+#endif
 
 const TEnumInfo& ListBoxStyleNames() {
     static const TEnumInfo names{L"lbStandard", L"lbOwnerDrawFixed", L"lbOwnerDrawVariable"};
     return names;
 }
-
-#if HOST_FLAVOUR >= 40
-const TEnumInfo& ImeModeNames() {
-    static const TEnumInfo names{L"imDisable", L"imClose",  L"imOpen",    L"imDontCare", L"imSAlpha",   L"imAlpha",
-                                 L"imHira",    L"imSKata",  L"imKata",    L"imChinese",  L"imSHanguel", L"imHanguel"};
-    return names;
-}
-#endif
 
 void ReadStrings(TStrings* strings, const TValue& v) {
     if (v.Kind != TValue::vkList) ReadError(v, Format(L"invalid value %s for property 'Strings'", {DescribeValue(v)}));
@@ -93,5 +86,25 @@ const TClassInfo& TCustomListBox::StaticClassInfo() {
 }
 
 const TClassInfo* TCustomListBox::ClassInfo() const { return &StaticClassInfo(); }
+
+const TClassInfo& TListBox::StaticClassInfo() {
+    static const TClassInfo info = TClassBuilder<TListBox, TCustomListBox>(L"TListBox")
+        .Republish({L"Align", L"Anchors", L"BorderStyle", L"Color", L"Columns", L"Constraints", L"Ctl3D",
+                    L"DragCursor", L"DragMode", L"Enabled", L"ExtendedSelect", L"Font", L"IntegralHeight",
+                    L"ItemHeight", L"Items", L"MultiSelect", L"ParentColor", L"ParentCtl3D", L"ParentFont",
+                    L"ParentShowHint", L"PopupMenu", L"ShowHint", L"Sorted", L"Style", L"TabOrder",
+                    L"TabWidth", L"Visible", L"OnClick", L"OnDblClick", L"OnDragDrop", L"OnDragOver",
+                    L"OnDrawItem", L"OnEndDrag", L"OnEnter", L"OnExit", L"OnKeyDown", L"OnKeyPress", L"OnKeyUp",
+                    L"OnMeasureItem", L"OnMouseDown", L"OnMouseMove", L"OnMouseUp", L"OnStartDrag"})
+#if HOST_FLAVOUR >= 40
+        .Republish({L"ImeMode", L"ImeName"})
+#endif
+        .Republish(L"TabStop")
+        .Default(true)  // a list box starts as a tab stop
+        .Build();
+    return info;
+}
+
+const TClassInfo* TListBox::ClassInfo() const { return &StaticClassInfo(); }
 
 }  // namespace host

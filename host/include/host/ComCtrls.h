@@ -701,6 +701,15 @@ private:
     TTreeNode* FSavedTop = nullptr;
 };
 
+// A published tree view.
+class HOST_API TTreeView : public TCustomTreeView {
+public:
+    using TCustomTreeView::TCustomTreeView;
+    String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+};
+
 inline TTreeNodes::Busy::Busy(TTreeNodes* nodes) : FNodes(nodes), FWatch(nodes->FOwner) { ++nodes->FBusy; }
 inline TTreeNodes::UpdateScope::UpdateScope(TTreeNodes* nodes) : FNodes(nodes), FWatch(nodes->FOwner) {
     nodes->BeginUpdate();

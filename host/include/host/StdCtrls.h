@@ -1,5 +1,6 @@
 #pragma once
-// Standard controls built on the system's EDIT and LISTBOX window classes.
+// Standard controls: the edit and the list box on the system's EDIT and LISTBOX window
+// classes, the check box on its BUTTON class, and a label that paints its own text.
 //
 // TCustomEdit wraps a single- or multi-line EDIT window: text, read-only state, the
 // password character, the length limit, border and selection, and OnChange from the
@@ -32,6 +33,9 @@ class TCustomListBox;
 
 // The state of a check box; also the item states of check lists.
 enum TCheckBoxState : unsigned char { cbUnchecked, cbChecked, cbGrayed };
+
+// How a caption lies in its control.
+enum TAlignment : unsigned char { taLeftJustify, taRightJustify, taCenter };
 
 #if HOST_FLAVOUR >= 40
 // Input-method settings of a windowed control. Stored and streamed; the host has no
@@ -110,6 +114,11 @@ public:
 
     TNotifyEvent OnChange;
 
+    // Declared for subclasses to publish again: BorderStyle, CharCase, HideSelection,
+    // ImeMode, ImeName, MaxLength, ReadOnly, OnChange.
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+
     void Dispatch(TMessage& Message) override;
 
 protected:
@@ -147,6 +156,8 @@ class HOST_API TEdit : public TCustomEdit {
 public:
     using TCustomEdit::TCustomEdit;
     String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
 };
 
 // ---- TCustomListBox ----------------------------------------------------------------------
@@ -356,6 +367,81 @@ class HOST_API TListBox : public TCustomListBox {
 public:
     using TCustomListBox::TCustomListBox;
     String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+};
+
+// ---- TCheckBox ---------------------------------------------------------------------------
+
+// A BUTTON window of the check-box kind whose state is the object's: the window only
+// shows it. A click (or the space key) on it goes through Toggle, which moves to the
+// next state (unchecked, checked, then grayed when AllowGrayed) and so raises OnClick;
+// so does a change of State or Checked in code, but not while a form is read.
+class HOST_API TCheckBox : public TWinControl {
+public:
+    explicit TCheckBox(TComponent* AOwner);
+    String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+
+    bool Checked() const { return FState == cbChecked; }
+    void SetChecked(bool value) { SetState(value ? cbChecked : cbUnchecked); }
+    TCheckBoxState State() const { return FState; }
+    void SetState(TCheckBoxState value);
+    // Whether a click may lead to cbGrayed (code may set it either way).
+    bool AllowGrayed() const { return FAllowGrayed; }
+    void SetAllowGrayed(bool value);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    virtual void Toggle();
+    void CNCommand(TMessage& Message);
+
+private:
+    TCheckBoxState FState = cbUnchecked;
+    bool FAllowGrayed = false;
+};
+
+// ---- TLabel ------------------------------------------------------------------------------
+
+// A caption painted in the label's font: aligned in its width, on its colour or, when
+// Transparent, on its parent's background (what the parent erases with: a windowed
+// label shows no sibling beneath it). AutoSize fits the bounds to the text whenever the
+// text or the font changes, keeping the edge the alignment holds.
+class HOST_API TLabel : public TCustomControl {
+public:
+    explicit TLabel(TComponent* AOwner);
+    String ClassName() const override;
+    static const TClassInfo& StaticClassInfo();
+    const TClassInfo* ClassInfo() const override;
+
+    TAlignment Alignment() const { return FAlignment; }
+    void SetAlignment(TAlignment value);
+    bool AutoSize() const { return FAutoSize; }
+    void SetAutoSize(bool value);
+    bool Transparent() const { return FTransparent; }
+    void SetTransparent(bool value);
+
+    void Dispatch(TMessage& Message) override;
+
+protected:
+    void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
+    void Loaded() override;
+    void Paint() override;
+    // Fits the bounds to the caption when AutoSize; needs the window for measuring.
+    void AdjustBounds();
+
+private:
+    // The flags DrawText lays the caption out with.
+    UINT TextFlags() const;
+
+    TAlignment FAlignment = taLeftJustify;
+    bool FAutoSize = true;
+    bool FTransparent = false;
 };
 
 }  // namespace host

@@ -1,0 +1,324 @@
+// The host's published standard controls (label, edit, check box, list box, tree view,
+// panel): each property set as text streams with its form and reads back the same, the
+// classes are known to the reader by name, and what they do on their windows: the check
+// box's click and state, the label's size and background, the panel's bevels.
+#include "host/ComCtrls.h"
+#include "host/ExtCtrls.h"
+#include "host/Forms.h"
+#include "host/StdCtrls.h"
+#include "host/Streaming.h"
+
+#include <gtest/gtest.h>
+
+#include "Support.h"
+
+#include <string>
+#include <vector>
+
+using namespace host;
+
+namespace {
+
+// A form whose handlers the streamed events bind to by name.
+class TStdForm : public TForm {
+public:
+    using TForm::TForm;
+    String ClassName() const override { return L"TStdForm"; }
+    static const TClassInfo& StaticClassInfo() {
+        static const TClassInfo info = TClassBuilder<TStdForm, TForm>(L"TStdForm")
+            .Method(L"Changed", &TStdForm::Changed)
+            .Method(L"Clicked", &TStdForm::Clicked)
+            .Build();
+        return info;
+    }
+    const TClassInfo* ClassInfo() const override { return &StaticClassInfo(); }
+    void Changed(TObject*) { ++Changes; }
+    void Clicked(TObject*) { ++Clicks; }
+    int Changes = 0;
+    int Clicks = 0;
+};
+
+struct PropText {
+    const wchar_t* Name;
+    const wchar_t* Text;
+};
+
+struct ClassCase {
+    const wchar_t* Class;
+    std::vector<PropText> Props;
+};
+
+// Every property a form sets on these classes in the designer, and their own ones.
+const ClassCase kClasses[] = {
+    {L"TLabel",
+     {{L"Caption", L"Name:"}, {L"Alignment", L"taRightJustify"}, {L"AutoSize", L"False"}, {L"Transparent", L"True"},
+      {L"Color", L"clYellow"}, {L"Font", L"(TFont)"}, {L"Enabled", L"False"}, {L"Anchors", L"[akLeft, akBottom]"},
+      {L"ShowHint", L"True"}, {L"Visible", L"False"}, {L"OnClick", L"Clicked"}}},
+    {L"TEdit",
+     {{L"Text", L"typed"}, {L"MaxLength", L"12"}, {L"ReadOnly", L"True"}, {L"CharCase", L"ecUpperCase"},
+      {L"BorderStyle", L"bsNone"}, {L"HideSelection", L"False"}, {L"Color", L"clAqua"},
+      {L"TabStop", L"False"}, {L"OnChange", L"Changed"}, {L"OnEnter", L"Clicked"}, {L"OnExit", L"Clicked"}}},
+    {L"TCheckBox",
+     {{L"Caption", L"Remember"}, {L"Checked", L"True"}, {L"AllowGrayed", L"True"}, {L"Color", L"clLime"},
+      {L"TabStop", L"False"}, {L"Enabled", L"False"}, {L"OnClick", L"Clicked"}}},
+    {L"TListBox",
+     {{L"Columns", L"2"}, {L"Sorted", L"True"}, {L"MultiSelect", L"True"}, {L"BorderStyle", L"bsNone"},
+      {L"Style", L"lbOwnerDrawFixed"}, {L"ItemHeight", L"20"}, {L"TabWidth", L"8"}, {L"TabStop", L"False"},
+      {L"OnClick", L"Clicked"}}},
+    {L"TTreeView",
+     {{L"AutoExpand", L"True"}, {L"BorderStyle", L"bsNone"}, {L"HideSelection", L"False"}, {L"Indent", L"25"},
+      {L"ReadOnly", L"True"}, {L"RowSelect", L"True"}, {L"ShowButtons", L"False"}, {L"ShowLines", L"False"},
+      {L"ShowRoot", L"False"}, {L"SortType", L"stText"}, {L"ToolTips", L"False"}, {L"TabStop", L"False"},
+      {L"OnClick", L"Clicked"}}},
+    {L"TPanel",
+     {{L"Caption", L"Options"}, {L"BevelOuter", L"bvLowered"}, {L"BevelInner", L"bvRaised"}, {L"BevelWidth", L"3"},
+      {L"Alignment", L"taLeftJustify"}, {L"Color", L"clTeal"}, {L"OnClick", L"Clicked"}, {L"OnResize", L"Clicked"}}},
+};
+
+TControl* Make(const wchar_t* className, TForm* form) {
+    const TClassInfo* info = FindClass(className);
+    if (!info) return nullptr;
+    auto* control = dynamic_cast<TControl*>(info->Create(form));
+    if (!control) return nullptr;
+    control->SetName(String(className).substr(1) + L"1");
+    control->SetParent(form);
+    return control;
+}
+
+::testing::AssertionResult PropertiesEqual(const TControl* read, const TControl* written, const ClassCase& c) {
+    for (const PropText& p : c.Props) {
+        const TPropInfo* info = ClassInfoOf(read)->FindProperty(p.Name);
+        if (!info) return ::testing::AssertionFailure() << vtest::Utf8(p.Name) << " is missing after the read";
+        if (info->GetText(read) != info->GetText(written))
+            return ::testing::AssertionFailure() << vtest::Utf8(p.Name) << ": read back "
+                                                 << vtest::Utf8(info->GetText(read)) << ", written "
+                                                 << vtest::Utf8(info->GetText(written));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(StandardControls, EveryPublishedPropertyStreamsAndReadsBack) {
+    RegisterClass(TStdForm::StaticClassInfo());
+    for (const ClassCase& c : kClasses) {
+        SCOPED_TRACE(vtest::Utf8(c.Class));
+        TStdForm form(nullptr);
+        form.SetName(L"Form1");
+        TControl* control = Make(c.Class, &form);
+        ASSERT_NE(control, nullptr) << "not known to the reader";
+        EXPECT_EQ(control->ClassName(), c.Class);
+        const TClassInfo* info = ClassInfoOf(control);
+        for (const PropText& p : c.Props) {
+            const TPropInfo* prop = info->FindProperty(p.Name);
+            ASSERT_NE(prop, nullptr) << vtest::Utf8(p.Name);
+            EXPECT_TRUE(prop->Published()) << vtest::Utf8(p.Name);
+            if (String(p.Text) == L"(TFont)") {
+                control->Font()->SetName(L"Courier New");
+                control->Font()->SetSize(13);
+                continue;
+            }
+            ASSERT_NO_THROW(prop->SetText(control, p.Text)) << vtest::Utf8(p.Name);
+            EXPECT_EQ(prop->GetText(control), p.Text) << vtest::Utf8(p.Name);
+        }
+        const String text = ComponentToText(&form);
+        for (const PropText& p : c.Props)
+            if (String(p.Text) != L"(TFont)") {
+                EXPECT_NE(text.find(String(L"    ") + p.Name + L" = "), String::npos)
+                    << vtest::Utf8(p.Name) << " is not written:\n"
+                    << vtest::Utf8(text);
+            }
+
+        TStdForm back(nullptr);
+        ASSERT_NO_THROW(ReadComponentText(text, &back)) << vtest::Utf8(text);
+        auto* read = dynamic_cast<TControl*>(back.FindComponent(control->Name()));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->ClassName(), c.Class);
+        EXPECT_TRUE(PropertiesEqual(read, control, c));
+        EXPECT_EQ(read->Font()->Name(), control->Font()->Name());
+        EXPECT_EQ(ComponentToText(&back), text);
+        // Reading runs no handler.
+        EXPECT_EQ(back.Changes + back.Clicks, 0);
+    }
+}
+
+TEST(StandardControls, ACheckBoxWritesCheckedOrGrayedAndTheLabelAndPanelTheirClassicDefaults) {
+    TForm form(nullptr);
+    auto* check = new TCheckBox(&form);
+    auto* label = new TLabel(&form);
+    auto* panel = new TPanel(&form);
+    auto written = [](const TPersistent* obj) {
+        String names;
+        for (const TPropValue& v : WriteProperties(obj))
+            if (v.Name == L"Checked" || v.Name == L"State") names += v.Name + L"=" + ValueToText(v.Value) + L" ";
+        return vtest::Utf8(names);
+    };
+    EXPECT_EQ(written(check), "");
+    check->SetChecked(true);
+    EXPECT_EQ(written(check), "Checked=True ");
+    check->SetState(cbGrayed);
+    EXPECT_EQ(written(check), "State=cbGrayed ");
+    EXPECT_TRUE(label->AutoSize());
+    EXPECT_EQ(label->Alignment(), taLeftJustify);
+    EXPECT_EQ(panel->BevelOuter(), bvRaised);
+    EXPECT_EQ(panel->Alignment(), taCenter);
+    EXPECT_TRUE(panel->ControlStyle().Contains(csAcceptsControls));
+    EXPECT_FALSE(label->ControlStyle().Contains(csAcceptsControls));
+}
+
+namespace {
+
+// The form the windowed tests put their controls on; it lives until the process ends
+// (Wine waits for every hidden or destroyed top-level window without a window manager).
+TForm* ShownForm() {
+    static TForm* form = [] {
+        auto* f = new TForm(nullptr);
+        f->SetBounds(60, 60, 360, 240);
+        f->SetColor(RGB(0, 128, 0));
+        f->Show();
+        vtest::PumpMessages();
+        return f;
+    }();
+    return form;
+}
+
+COLORREF PixelOf(HWND w, int x, int y) {
+    ::RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = ::GetDC(w);
+    const COLORREF c = ::GetPixel(dc, x, y);
+    ::ReleaseDC(w, dc);
+    return c;
+}
+
+}  // namespace
+
+TEST(StandardControls, AClickOnTheCheckBoxTogglesItsStateAndRaisesOnClick) {
+    auto* check = new TCheckBox(ShownForm());
+    std::unique_ptr<TCheckBox> owned(check);
+    check->SetParent(ShownForm());
+    check->SetBounds(10, 10, 120, 20);
+    check->SetCaption(L"Remember");
+    std::vector<std::string> events;
+    check->OnClick = [&](TObject*) { events.push_back(check->Checked() ? "checked" : "not checked"); };
+    HWND w = check->Handle();
+
+    struct Step {
+        bool AllowGrayed;
+        TCheckBoxState After;
+        LRESULT Shown;
+    } steps[] = {
+        {false, cbChecked, BST_CHECKED},
+        {false, cbUnchecked, BST_UNCHECKED},
+        {true, cbChecked, BST_CHECKED},
+        {true, cbGrayed, BST_INDETERMINATE},
+        {true, cbUnchecked, BST_UNCHECKED},
+    };
+    size_t clicks = 0;
+    for (const Step& s : steps) {
+        check->SetAllowGrayed(s.AllowGrayed);
+        vtest::Click(check, 8, 10);
+        ++clicks;
+        EXPECT_EQ(check->State(), s.After) << "click " << clicks;
+        EXPECT_EQ(::SendMessageW(w, BM_GETCHECK, 0, 0), s.Shown) << "click " << clicks;
+        EXPECT_EQ(events.size(), clicks);
+    }
+    EXPECT_EQ(events[0], "checked");
+    EXPECT_EQ(events[1], "not checked");
+
+    // The space key is a click as well.
+    ::SetFocus(w);
+    vtest::PressKey(VK_SPACE, w);
+    EXPECT_TRUE(check->Checked());
+    EXPECT_EQ(events.size(), clicks + 1);
+
+    // Code that changes the state clicks too; the same state again does not.
+    check->SetChecked(false);
+    check->SetChecked(false);
+    EXPECT_EQ(events.size(), clicks + 2);
+    EXPECT_EQ(::SendMessageW(w, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    // The state survives a new window.
+    check->SetState(cbGrayed);
+    check->RecreateWnd();
+    EXPECT_EQ(::SendMessageW(check->Handle(), BM_GETCHECK, 0, 0), BST_INDETERMINATE);
+}
+
+TEST(StandardControls, TheLabelFitsItsTextAndKeepsTheEdgeItIsAlignedTo) {
+    auto* label = new TLabel(ShownForm());
+    std::unique_ptr<TLabel> owned(label);
+    label->SetParent(ShownForm());
+    label->SetBounds(100, 20, 200, 40);
+    label->SetCaption(L"Short");
+    label->HandleNeeded();
+    const int shortWidth = label->Width();
+    EXPECT_GT(shortWidth, 0);
+    EXPECT_LT(shortWidth, 200);
+    EXPECT_LT(label->Height(), 40);
+    label->SetCaption(L"A much longer caption");
+    EXPECT_GT(label->Width(), shortWidth);
+    EXPECT_EQ(label->Left(), 100);
+
+    label->SetAlignment(taRightJustify);
+    const int right = label->Left() + label->Width();
+    label->SetCaption(L"Short");
+    EXPECT_EQ(label->Width(), shortWidth);
+    EXPECT_EQ(label->Left() + label->Width(), right);
+
+    // A bigger font, a taller label.
+    const int height = label->Height();
+    label->Font()->SetSize(label->Font()->Size() * 2);
+    EXPECT_GT(label->Height(), height);
+
+    // Without AutoSize the bounds are the ones set.
+    label->SetAutoSize(false);
+    label->SetBounds(10, 60, 150, 30);
+    label->SetCaption(L"Any length of text at all");
+    EXPECT_EQ(label->BoundsRect(), (TRect{10, 60, 160, 90}));
+}
+
+TEST(StandardControls, ATransparentLabelShowsItsParentsBackground) {
+    auto* label = new TLabel(ShownForm());
+    std::unique_ptr<TLabel> owned(label);
+    label->SetParent(ShownForm());
+    label->SetAutoSize(false);
+    label->SetBounds(20, 120, 80, 20);
+    label->SetColor(RGB(0, 0, 255));
+    vtest::PumpMessages();
+    EXPECT_EQ(PixelOf(label->Handle(), 2, 2), RGB(0, 0, 255));
+    label->SetTransparent(true);
+    vtest::PumpMessages();
+    EXPECT_EQ(PixelOf(label->Handle(), 2, 2), RGB(0, 128, 0));
+}
+
+TEST(StandardControls, ThePanelPaintsItsBevels) {
+    auto* panel = new TPanel(ShownForm());
+    std::unique_ptr<TPanel> owned(panel);
+    panel->SetParent(ShownForm());
+    panel->SetBounds(150, 120, 120, 60);
+    panel->SetColor(RGB(200, 0, 0));
+    const COLORREF light = static_cast<COLORREF>(ColorToRGB(clBtnHighlight));
+    const COLORREF dark = static_cast<COLORREF>(ColorToRGB(clBtnShadow));
+    const COLORREF face = RGB(200, 0, 0);
+    struct Case {
+        TBevelCut Outer;
+        int Width;
+        COLORREF TopLeft, BottomRight, Inside;  // at the edge, and Width pixels in
+    } cases[] = {
+        {bvRaised, 1, light, dark, face},
+        {bvLowered, 1, dark, light, face},
+        {bvNone, 1, face, face, face},
+        {bvSpace, 2, face, face, face},
+        {bvRaised, 3, light, dark, face},
+    };
+    for (const Case& c : cases) {
+        panel->SetBevelOuter(c.Outer);
+        panel->SetBevelWidth(c.Width);
+        vtest::PumpMessages();
+        HWND w = panel->Handle();
+        SCOPED_TRACE(testing::Message() << "bevel " << int(c.Outer) << " width " << c.Width);
+        EXPECT_EQ(PixelOf(w, 0, 30), c.TopLeft);
+        EXPECT_EQ(PixelOf(w, c.Width - 1, 30), c.TopLeft);
+        EXPECT_EQ(PixelOf(w, 119, 30), c.BottomRight);
+        EXPECT_EQ(PixelOf(w, c.Width, 30), c.Inside);
+    }
+}
