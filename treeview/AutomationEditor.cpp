@@ -374,6 +374,20 @@ HRESULT TUiaEditorPart::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
             case TEditorPartKind::ListItem: SetText(pRetVal, list->Items()->Strings(FIndex)); break;
             }
             break;
+        // The keys that do what the part does: the control's click key presses the button
+        // (asked of the host, whose handler may end the editor), Alt+Down opens the list.
+        case UIA_AcceleratorKeyPropertyId:
+            if (FKind == TEditorPartKind::Button) {
+                Word key = 0;
+                host::TShiftState shift;
+                const host::TComponentWatch watch(&e);
+                e.GetClickKey(key, shift);
+                if (Lost(watch)) return kGone;
+                if (const String text = TEditorAccessibility::KeyText(key, shift); !text.empty()) SetText(pRetVal, text);
+            } else if (FKind == TEditorPartKind::Editor && IsCombo(e)) {
+                SetText(pRetVal, L"Alt+Down");
+            }
+            break;
         case UIA_IsKeyboardFocusablePropertyId: SetBool(pRetVal, FKind == TEditorPartKind::Editor); break;
         case UIA_HasKeyboardFocusPropertyId:
             SetBool(pRetVal, FKind == TEditorPartKind::Editor && ::GetFocus() == e.Handle());

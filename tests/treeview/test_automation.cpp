@@ -414,6 +414,30 @@ protected:
                    client.Property(n, UIA_SizeOfSetPropertyId),    client.Property(n, UIA_HelpTextPropertyId),
                    client.Property(n, UIA_RuntimeIdPropertyId)};
     }
+    // A property of the element a path of names leads to from the root, as the platform's
+    // client reads it ("<no element>" where the path ends early).
+    std::string ClientProperty(const std::vector<std::string>& path, PROPERTYID id) {
+        const HWND window = Control()->Handle();
+        std::string out = "<no element>";
+        EXPECT_TRUE(AsClient([&] {
+            HNODE at = nullptr;
+            if (FAILED(client.NodeFromHandle(window, &at)) || !at) return;
+            for (const std::string& name : path) {
+                HNODE n = client.Step(at, NavigateDirection_FirstChild);
+                client.NodeRelease(at);
+                while (n && client.Property(n, UIA_NamePropertyId) != name) {
+                    HNODE next = client.Step(n, NavigateDirection_NextSibling);
+                    client.NodeRelease(n);
+                    n = next;
+                }
+                at = n;
+                if (!at) return;
+            }
+            out = client.Property(at, id);
+            client.NodeRelease(at);
+        }));
+        return out;
+    }
     std::map<std::string, std::string> RuntimeIds() {
         std::map<std::string, std::string> out;
         for (const Row& r : Read(true).Rows) out[r.Name] = r.RuntimeId;
@@ -665,6 +689,35 @@ TEST_F(AutomationEditor, IsAChildOfItsRow) {
         if (c.Drop) vtest::PressKey(VK_ESCAPE);
         EXPECT_EQ(Read().Shape, "A{A1{x} A2} B") << "closed, after " << c.Shape;
     }
+}
+
+// The keys a reader gives for the editor's parts: the ellipsis button's is the control's
+// click key (F2 unless the application chose another; none without one), the combo box's
+// Alt+Down, a plain edit's none; read by the platform's client.
+TEST_F(AutomationEditor, ThePartsKeysAreTheirAcceleratorKeys) {
+    const struct {
+        TEditStyle Style;
+        host::TShortCut ClickKey;
+        std::vector<std::string> Path;  // under A1's row
+        const char* Said;
+    } cases[] = {
+        {etsEllipsis, VK_F2, {"A1", "Browse"}, "F2"},
+        {etsEllipsis, static_cast<host::TShortCut>(host::scCtrl | 'E'), {"A1", "Browse"}, "Ctrl+E"},
+        {etsEllipsis, static_cast<host::TShortCut>(host::scShift | VK_F4), {"A1", "Browse"}, "Shift+F4"},
+        {etsEllipsis, 0, {"A1", "Browse"}, "<none>"},
+        {etsPickList, VK_F2, {"A1"}, "Alt+Down"},
+        {etsSimple, VK_F2, {"A1"}, "<none>"},
+    };
+    for (const auto& c : cases) {
+        Control()->SetClickKey(VK_F2);
+        ASSERT_TRUE(Open(c.Style, L"green", false)) << c.Said;
+        Control()->SetClickKey(c.ClickKey);
+        std::vector<std::string> path = {"A", "A1"};
+        path.insert(path.end(), c.Path.begin(), c.Path.end());
+        EXPECT_EQ(ClientProperty(path, UIA_AcceleratorKeyPropertyId), c.Said) << "style " << c.Style;
+        vtest::PressKey(VK_ESCAPE);
+    }
+    Control()->SetClickKey(VK_F2);
 }
 
 namespace {
