@@ -802,11 +802,29 @@ void TViewAutomation::NodeDeleted(TTreeNode* Node) {
     CutProvider(item);
 }
 
+// A sort moved a parent's children: told where a client can see them (the top rows, or a
+// shown and expanded row's a client has). The sorts a bracket's end runs are told by the
+// invalidation that follows them.
+void TViewAutomation::ChildrenReordered(TTreeNode* Parent) {
+    if (FMissed || Quiet()) return;
+    if (!Parent) {
+        if (Spend()) RaiseOnRoot(uia::StructureChangeType_ChildrenReordered);
+        return;
+    }
+    TUiaItem* item = Known(Parent);
+    if (!item || !FirstShownChild(Parent) || !Spend()) return;
+    RaiseStructure(item->Simple(), uia::StructureChangeType_ChildrenReordered, RuntimeIdOf(Parent));
+}
+
 // The whole tree changed (an update bracket closed, a burst too large to tell).
 void TViewAutomation::StructureChanged() {
     if (Quiet()) return;
-    // The root's runtime id is its window's, as the platform's provider of the window gives it.
-    RaiseStructure(static_cast<IRawElementProviderSimple*>(FRoot), uia::StructureChangeType_ChildrenInvalidated,
+    RaiseOnRoot(uia::StructureChangeType_ChildrenInvalidated);
+}
+
+// The root's runtime id is its window's, as the platform's provider of the window gives it.
+void TViewAutomation::RaiseOnRoot(int Change) {
+    RaiseStructure(static_cast<IRawElementProviderSimple*>(FRoot), static_cast<uia::TStructureChangeType>(Change),
                    uia::kHwndRuntimeIdPart, static_cast<int>(reinterpret_cast<INT_PTR>(FRoot->Window())));
 }
 

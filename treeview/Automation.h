@@ -28,7 +28,8 @@
 //   invalidation of the whole tree): focus changes, the toggle and expand/collapse states,
 //   names and values of the rows a client reached, as they change; a row added under an
 //   element a client has (ChildAdded), a shown row deleted (ChildRemoved from its parent,
-//   once for its subtree), a row expanded or collapsed (its children invalidated). A burst
+//   once for its subtree), a row expanded or collapsed (its children invalidated), a sort
+//   that moved a row's shown children or the top rows (ChildrenReordered). A burst
 //   (up to the return to the message loop) tells kEventBudget events one by one; past
 //   that it ends in one invalidation of the whole tree.
 
@@ -106,6 +107,8 @@ public:
     void ValueChanged(TTreeNode* Node);
     void NodeAdded(TTreeNode* Node);
     void NodeDeleted(TTreeNode* Node);
+    // A sort moved the children of Parent (nullptr: the top rows).
+    void ChildrenReordered(TTreeNode* Parent);
     void StructureChanged();
     // The last update bracket closed; the selection moved inside it.
     void UpdateEnded(bool SelectionMoved);
@@ -114,6 +117,8 @@ public:
 
 private:
     bool Quiet();
+    // A structure change (a uia::TStructureChangeType) of the whole tree.
+    void RaiseOnRoot(int Change);
     // Counts an event against the burst's budget; false when it is spent.
     bool Spend();
     // The element of the node's parent (the root for a top node) when a client has it.

@@ -212,6 +212,7 @@ private:
             break;
         }
         case varnel::uia::StructureChangeType_ChildrenInvalidated: what = "invalidated " + NameOf(p); break;
+        case varnel::uia::StructureChangeType_ChildrenReordered: what = "reordered " + NameOf(p); break;
         default: what = "structure " + std::to_string(change) + " " + NameOf(p); break;
         }
         Current->FEvents.push_back(what);
@@ -525,12 +526,20 @@ TEST_F(Automation, RuntimeIdsStayWithTheirNodes) {
     for (const auto& [name, id] : before) EXPECT_NE(after.at("First"), id) << "a new node's id is its own";
 }
 
+namespace {
+
+// The order of a sort that moves every row.
+int Backwards(TTreeNode* a, TTreeNode* b, int) { return b->Text().compare(a->Text()); }
+
+}  // namespace
+
 // The events of each gesture, once a client read the tree (the focus on A1): every row a
 // toggle's propagation changes, a commit's value (and the row's focus as the editor
 // closes), a row added where a client can see it (none under a collapsed parent, whose
 // expand state changes instead), a shown row deleted (once for its subtree), an expansion
 // and a collapse (the row's children; the focus where the selection had to move); nothing
-// inside an update bracket and one invalidation of the whole tree after it.
+// inside an update bracket and one invalidation of the whole tree after it; a sort that
+// moved shown rows (the top rows, or a shown row's children).
 TEST_F(Automation, EventsOfEachGesture) {
     using Gesture = std::function<void(TVarnelView&, const treetext::NodeMap&)>;
     struct Case {
@@ -573,6 +582,36 @@ TEST_F(Automation, EventsOfEachGesture) {
              n.at(L"C")->Delete();
              n.at(L"B")->Expand(false);
              v.Items()->EndUpdate();
+         },
+         {"invalidated <tree>"}},
+        {"the top rows sorted", [](TVarnelView& v, const treetext::NodeMap&) { v.CustomSort(Backwards, 0, false); },
+         {"reordered <tree>"}},
+        {"a shown row's children sorted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->CustomSort(Backwards, 0); },
+         {"reordered A"}},
+        {"a collapsed row's children sorted",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.Items()->AddChild(n.at(L"B"), L"B0");
+             n.at(L"B")->AlphaSort();
+         },
+         {}},
+        {"the whole tree sorted", [](TVarnelView& v, const treetext::NodeMap&) { v.CustomSort(Backwards, 0, true); },
+         {"reordered <tree>", "reordered A"}},
+        {"a sort that moves nothing", [](TVarnelView& v, const treetext::NodeMap&) { v.AlphaSort(true); }, {}},
+        {"a sort in a bracket",
+         [](TVarnelView& v, const treetext::NodeMap&) {
+             v.Items()->BeginUpdate();
+             v.CustomSort(Backwards, 0, true);
+             v.Items()->EndUpdate();
+         },
+         {"invalidated <tree>"}},
+        {"a sorted tree's renames in a bracket",  // sorted at the bracket's end
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.SetSortType(host::stText);
+             v.Items()->BeginUpdate();
+             n.at(L"A1")->SetText(L"Z");
+             n.at(L"C")->SetText(L"0");
+             v.Items()->EndUpdate();
+             v.SetSortType(host::stNone);
          },
          {"invalidated <tree>"}},
     };
