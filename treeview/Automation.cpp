@@ -651,6 +651,11 @@ TUiaItem* TViewAutomation::Known(const TTreeNode* Node) const {
     return it == FItems.end() ? nullptr : it->second;
 }
 
+IRawElementProviderSimple* TViewAutomation::KnownRow(const TTreeNode* Node) const {
+    TUiaItem* item = Known(Node);
+    return item ? item->Simple() : nullptr;
+}
+
 int TViewAutomation::RuntimeIdOf(const TTreeNode* Node) {
     auto [it, added] = FRuntimeIds.try_emplace(Node, FNextRuntimeId);
     if (added) FNextRuntimeId = FNextRuntimeId == 0x7FFFFFFF ? 1 : FNextRuntimeId + 1;
@@ -692,37 +697,6 @@ void TViewAutomation::BurstEnded() {
     StructureChanged();
 }
 
-namespace {
-
-void RaiseProperty(IRawElementProviderSimple* Provider, PROPERTYID Id, const VARIANT& Now) {
-    const uia::TApi& api = uia::Api();
-    if (!api.RaiseAutomationPropertyChangedEvent) return;
-    VARIANT before;
-    VariantInit(&before);
-    api.RaiseAutomationPropertyChangedEvent(Provider, Id, before, Now);
-}
-
-void RaiseInt(IRawElementProviderSimple* Provider, PROPERTYID Id, int Now) {
-    VARIANT now;
-    VariantInit(&now);
-    SetInt(&now, Now);
-    RaiseProperty(Provider, Id, now);
-}
-
-// Id: the runtime id of the element the change names (the added or removed child, or the
-// element whose children changed), as the element itself gives it.
-void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int First, int Second) {
-    const uia::TApi& api = uia::Api();
-    if (!api.RaiseStructureChangedEvent) return;
-    int id[2] = {First, Second};
-    api.RaiseStructureChangedEvent(Provider, Change, id, 2);
-}
-
-void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int RuntimeId) {
-    RaiseStructure(Provider, Change, uia::kAppendRuntimeId, RuntimeId);
-}
-
-}  // namespace
 
 // The element a node's row hangs from, when a client has it: the root for a top row.
 IRawElementProviderSimple* TViewAutomation::KnownParent(const TTreeNode* Node) const {
@@ -795,6 +769,11 @@ void TViewAutomation::NodeDeleted(TTreeNode* Node) {
             RaiseInt(from, UIA_ExpandCollapseExpandCollapseStatePropertyId, uia::ExpandCollapseState_LeafNode);
     }
     FRuntimeIds.erase(Node);
+    if (FEditorState.Node == Node) {  // its editor's parts go with it, told by the row's removal
+        CutEditorParts();
+        FEditorState = TEditorState{};
+        ++FEditorStamp;
+    }
     const auto it = FItems.find(Node);
     if (it == FItems.end()) return;
     TUiaItem* item = it->second;

@@ -29,7 +29,9 @@
 //   names and values of the rows a client reached, as they change; a row added under an
 //   element a client has (ChildAdded), a shown row deleted (ChildRemoved from its parent,
 //   once for its subtree), a row expanded or collapsed (its children invalidated), a sort
-//   that moved a row's shown children or the top rows (ChildrenReordered). A burst
+//   that moved a row's shown children or the top rows (ChildrenReordered), the editor
+//   opened or closed on a row (its element added or removed), its text changed (the
+//   edit's value, where a client has the edit). A burst
 //   (up to the return to the message loop) tells kEventBudget events one by one; past
 //   that it ends in one invalidation of the whole tree.
 
@@ -109,6 +111,10 @@ public:
     void NodeDeleted(TTreeNode* Node);
     // A sort moved the children of Parent (nullptr: the top rows).
     void ChildrenReordered(TTreeNode* Parent);
+    // The editor was shown, hidden, bound to another row or given a new window
+    // (AutomationEditor.cpp); its text changed.
+    void EditorChanged();
+    void EditorValueChanged();
     void StructureChanged();
     // The last update bracket closed; the selection moved inside it.
     void UpdateEnded(bool SelectionMoved);
@@ -126,6 +132,7 @@ private:
     // The item of a node when one was made (nullptr otherwise): events for nodes no
     // client reached make nothing.
     TUiaItem* Known(const TTreeNode* Node) const;
+    IRawElementProviderSimple* KnownRow(const TTreeNode* Node) const;
 
     // The editor's stamp: a new one whenever it is bound elsewhere, restyled, drops
     // another list or goes; its parts are cut off then.

@@ -50,6 +50,8 @@ public:
         : TUiaObject(Owner), FKind(Kind), FIndex(Index), FStamp(Stamp), FRuntimeId(Owner->NewRuntimeId()) {}
     TEditorPartKind Kind() const { return FKind; }
     int Index() const { return FIndex; }
+    int RuntimeId() const { return FRuntimeId; }
+    IRawElementProviderSimple* Simple() { return static_cast<IRawElementProviderSimple*>(this); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -519,6 +521,48 @@ TUiaEditorPart* TViewAutomation::EditorPart(TEditorPartKind Kind, int Index) {
     auto* part = new (std::nothrow) TUiaEditorPart(this, Kind, Index, stamp);
     if (part) FEditorParts.push_back(part);
     return part;
+}
+
+// The editor's element as a client may hold it: the part made for the editor as it was
+// when a client last reached it (nullptr: none made).
+static TUiaEditorPart* EditorElementMade(const std::vector<TUiaEditorPart*>& Parts) {
+    for (TUiaEditorPart* part : Parts)
+        if (part->Kind() == TEditorPartKind::Editor) return part;
+    return nullptr;
+}
+
+// The element a client could have reached goes from the row it was open on (the row's
+// own deletion tells of it otherwise), and the editor open now is added to its row, where
+// a client has the row.
+void TViewAutomation::EditorChanged() {
+    if (!FRoot) return;
+    const TEditorState before = FEditorState;
+    TUiaEditorPart* was = EditorElementMade(FEditorParts);
+    const int wasId = was ? was->RuntimeId() : 0;
+    CheckEditor();  // cuts the parts off when the editor is not as it was
+    if (FEditorState == before || Quiet()) return;
+    if (wasId && before.Node && !before.Node->Deleting())
+        if (IRawElementProviderSimple* row = KnownRow(before.Node); row && Spend())
+            RaiseStructure(row, uia::StructureChangeType_ChildRemoved, wasId);
+    if (FEditorState.Node && KnownRow(FEditorState.Node))
+        if (TUiaEditorPart* part = EditorPart(TEditorPartKind::Editor); part && Spend())
+            RaiseStructure(part->Simple(), uia::StructureChangeType_ChildAdded, part->RuntimeId());
+}
+
+// Told only where a client has the edit (no element is made for it): a reader reads what
+// the user types in the field it is on.
+void TViewAutomation::EditorValueChanged() {
+    if (FEditorParts.empty() || Quiet()) return;
+    const unsigned stamp = FEditorStamp;
+    CheckEditor();  // a new window or row: its element is told of as it comes
+    TUiaEditorPart* part = FEditorStamp == stamp ? EditorElementMade(FEditorParts) : nullptr;
+    if (!part || !Spend()) return;
+    TVarnelEdit* e = FView->InplaceEditor();
+    VARIANT now;
+    VariantInit(&now);
+    if (e->PasswordChar() == 0) SetText(&now, e->Text());
+    RaiseProperty(part->Simple(), UIA_ValueValuePropertyId, now);
+    VariantClear(&now);
 }
 
 IRawElementProviderFragment* TViewAutomation::EditorElementOn(const TTreeNode* Node) {

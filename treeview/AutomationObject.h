@@ -55,6 +55,36 @@ void CutProvider(T* Object) {
     Object->Release();
 }
 
+// ---- raising events (the callers have checked that a client listens)
+
+inline void RaiseProperty(IRawElementProviderSimple* Provider, PROPERTYID Id, const VARIANT& Now) {
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseAutomationPropertyChangedEvent) return;
+    VARIANT before;
+    VariantInit(&before);
+    api.RaiseAutomationPropertyChangedEvent(Provider, Id, before, Now);
+}
+
+inline void RaiseInt(IRawElementProviderSimple* Provider, PROPERTYID Id, int Now) {
+    VARIANT now;
+    VariantInit(&now);
+    SetInt(&now, Now);
+    RaiseProperty(Provider, Id, now);
+}
+
+// Id: the runtime id of the element the change names (the added or removed child, or the
+// element whose children changed), as the element itself gives it.
+inline void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int First, int Second) {
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseStructureChangedEvent) return;
+    int id[2] = {First, Second};
+    api.RaiseStructureChangedEvent(Provider, Change, id, 2);
+}
+
+inline void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int RuntimeId) {
+    RaiseStructure(Provider, Change, uia::kAppendRuntimeId, RuntimeId);
+}
+
 }  // namespace automation
 
 // ---- what the root and the items share --------------------------------------------------------

@@ -177,14 +177,30 @@ public:
     std::map<std::string, std::string> Names;
 
 private:
+    // A row by its name, an editor's part as "Type:Name", the tree as "<tree>".
     static std::string NameOf(IRawElementProviderSimple* p) {
         VARIANT v;
         VariantInit(&v);
-        std::string name = "<tree>";
-        if (SUCCEEDED(p->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
-            name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+        if (FAILED(p->GetPropertyValue(UIA_NamePropertyId, &v)) || V_VT(&v) != VT_BSTR) return "<tree>";
+        const std::string name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
         VariantClear(&v);
-        return name;
+        p->GetPropertyValue(UIA_ControlTypePropertyId, &v);
+        return Label(V_VT(&v) == VT_I4 ? std::to_string(V_I4(&v)) : "", name);
+    }
+    // The last part of an element's runtime id ("#12").
+    static std::string RuntimeIdOf(IRawElementProviderSimple* p) {
+        IRawElementProviderFragment* fragment = nullptr;
+        SAFEARRAY* ids = nullptr;
+        if (SUCCEEDED(p->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&fragment))))
+            fragment->GetRuntimeId(&ids);
+        if (fragment) fragment->Release();
+        if (!ids) return "<no id>";
+        LONG upper = 0;
+        int last = 0;
+        SafeArrayGetUBound(ids, 1, &upper);
+        SafeArrayGetElement(ids, &upper, &last);
+        SafeArrayDestroy(ids);
+        return "#" + std::to_string(last);
     }
     static HRESULT WINAPI Event(IRawElementProviderSimple* p, EVENTID id) {
         Current->FEvents.push_back((id == varnel::uia::kAutomationFocusChangedEventId ? "focus " : "event ") + NameOf(p));
@@ -205,7 +221,10 @@ private:
         const std::string last = id && count > 0 ? "#" + std::to_string(id[count - 1]) : "<no id>";
         std::string what;
         switch (change) {
-        case varnel::uia::StructureChangeType_ChildAdded: what = "added " + NameOf(p); break;
+        case varnel::uia::StructureChangeType_ChildAdded:
+            what = "added " + NameOf(p);
+            Current->Names[RuntimeIdOf(p)] = NameOf(p);  // for its removal
+            break;
         case varnel::uia::StructureChangeType_ChildRemoved: {
             const auto it = Current->Names.find(last);
             what = "removed " + (it == Current->Names.end() ? last : it->second) + " from " + NameOf(p);
@@ -535,7 +554,7 @@ int Backwards(TTreeNode* a, TTreeNode* b, int) { return b->Text().compare(a->Tex
 
 // The events of each gesture, once a client read the tree (the focus on A1): every row a
 // toggle's propagation changes, a commit's value (and the row's focus as the editor
-// closes), a row added where a client can see it (none under a collapsed parent, whose
+// closes), the editor coming and going on its row and its value as the user types, a row added where a client can see it (none under a collapsed parent, whose
 // expand state changes instead), a shown row deleted (once for its subtree), an expansion
 // and a collapse (the row's children; the focus where the selection had to move); nothing
 // inside an update bracket and one invalidation of the whole tree after it; a sort that
@@ -553,10 +572,28 @@ TEST_F(Automation, EventsOfEachGesture) {
         {"a commit",
          [](TVarnelView& v, const treetext::NodeMap&) {
              v.ShowEditor();
-             v.InplaceEditor()->SetText(L"new");
+             vtest::TypeText(L"n", v.InplaceEditor()->Handle());
              v.aHideEditor();
          },
-         {"value A1", "focus A1"}},
+         {"added Edit:A1", "value Edit:A1", "value A1", "removed Edit:A1 from A1", "focus A1"}},
+        {"the editor opened and typed in",
+         [](TVarnelView& v, const treetext::NodeMap&) {
+             v.ShowEditor();
+             vtest::TypeText(L"xy", v.InplaceEditor()->Handle());
+         },
+         {"added Edit:A1", "value Edit:A1", "value Edit:A1"}},
+        {"the editor closed as the selection moved",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.ShowEditor();
+             v.SetSelected(n.at(L"A2"));
+         },
+         {"added Edit:A1", "removed Edit:A1 from A1", "focus A2"}},
+        {"the editor's row deleted",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.ShowEditor();
+             n.at(L"A1")->Delete();
+         },
+         {"added Edit:A1", "removed A1 from A", "focus A2"}},
         {"a top row added", [](TVarnelView& v, const treetext::NodeMap&) { v.Items()->Add(nullptr, L"D"); },
          {"added D"}},
         {"a row added to an expanded row",
