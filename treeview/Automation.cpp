@@ -20,8 +20,8 @@ using namespace automation;
 
 // ---- the root --------------------------------------------------------------------------------
 
-class TUiaRoot final
-    : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, IRawElementProviderFragmentRoot> {
+class TUiaRoot final : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment,
+                                          IRawElementProviderFragmentRoot, uia::ISelectionProvider> {
 public:
     TUiaRoot(TViewAutomation* Owner, HWND Window) : TUiaObject(Owner), FWindow(Window) {}
     HWND Window() const { return FWindow; }
@@ -34,6 +34,8 @@ public:
             *ppv = static_cast<IRawElementProviderFragment*>(this);
         else if (riid == IID_IRawElementProviderFragmentRoot)
             *ppv = static_cast<IRawElementProviderFragmentRoot*>(this);
+        else if (riid == uia::IID_ISelectionProvider)
+            *ppv = static_cast<uia::ISelectionProvider*>(this);
         else {
             *ppv = nullptr;
             return E_NOINTERFACE;
@@ -48,10 +50,16 @@ public:
         *pRetVal = ProviderOptions_ServerSideProvider;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID, IUnknown** pRetVal) override {
+    // The tree's selection: one row at a time, or none.
+    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        return Owner() ? S_OK : kGone;
+        if (!Owner()) return kGone;
+        if (id == UIA_SelectionPatternId) {
+            *pRetVal = static_cast<uia::ISelectionProvider*>(this);
+            AddRef();
+        }
+        return S_OK;
     }
     // The name, class and window's place come from the platform's provider of the window.
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override {
@@ -62,6 +70,8 @@ public:
             case UIA_ControlTypePropertyId: SetInt(pRetVal, uia::kTreeControlTypeId); break;
             case UIA_IsKeyboardFocusablePropertyId: SetBool(pRetVal, true); break;
             case UIA_HasKeyboardFocusPropertyId: SetBool(pRetVal, Owner()->Focused() && !Owner()->Selected()); break;
+            case UIA_SelectionCanSelectMultiplePropertyId:
+            case UIA_SelectionIsSelectionRequiredPropertyId: SetBool(pRetVal, false); break;
             case UIA_HelpTextPropertyId: {
                 String text = view.PropText();
                 if (!view.ValuesText().empty()) text += (text.empty() ? L"" : L", ") + view.ValuesText();
@@ -116,6 +126,19 @@ public:
     // ---- IRawElementProviderFragmentRoot
     HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** pRetVal) override;
     HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** pRetVal) override;
+
+    // ---- ISelectionProvider
+    HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** pRetVal) override;
+    HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;
+        return Owner() ? S_OK : kGone;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSelectionRequired(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;  // the selection may be empty (an empty tree, or none chosen yet)
+        return Owner() ? S_OK : kGone;
+    }
 
 private:
     ~TUiaRoot() override = default;
@@ -557,6 +580,16 @@ HRESULT TUiaRoot::GetFocus(IRawElementProviderFragment** pRetVal) {
             *pRetVal = item;
         }
         return S_OK;
+    });
+}
+
+HRESULT TUiaRoot::GetSelection(SAFEARRAY** pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    *pRetVal = nullptr;
+    return Guarded([&](TVarnelView&) -> HRESULT {
+        TTreeNode* selected = Owner()->Selected();
+        TUiaItem* item = selected ? Owner()->ItemOf(selected) : nullptr;
+        return SelectionOf(item ? item->Simple() : nullptr, pRetVal);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The control's native UI Automation provider, beside its Active Accessibility object: the
-// control is a Tree fragment root whose children are the top rows, and a row's children
+// control is a Tree fragment root (with the Selection pattern: one row at a time, or none)
+// whose children are the top rows, and a row's children
 // are its shown children (none while collapsed), nested as the tree shows them, each with
 // its Level, PositionInSet and SizeOfSet; each row is a TreeItem fragment with
 // the caption as Name and the patterns its row has: Value (read-only where the node is,

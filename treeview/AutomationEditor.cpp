@@ -1,8 +1,8 @@
 // The open editor as UI Automation elements, children of the row it edits: the edit
 // (an Edit with the Value pattern) or, for the list styles, a ComboBox with Value and
-// ExpandCollapse whose child is its list; the list's items are ListItems, with
-// SelectionItem in a pick list and Toggle in a check list; the ellipsis button is a
-// Button with Invoke. The parts are made when a client reaches them and cut off as soon
+// ExpandCollapse whose child is its list (a pick list with Selection: the chosen item);
+// the list's items are ListItems, with SelectionItem in a pick list and Toggle in a check
+// list; the ellipsis button is a Button with Invoke (its accelerator key the click key). The parts are made when a client reaches them and cut off as soon
 // as the editor is bound to another row, changes its style, drops another list or goes.
 // Actions that run the application's handlers or a dialog (the button, choosing or
 // checking an item, opening the list) are posted to the editor and run from the message
@@ -44,7 +44,7 @@ UiaRect WindowRect(HWND window) {
 class TUiaEditorPart final
     : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, uia::IValueProvider,
                         uia::IExpandCollapseProvider, uia::IInvokeProvider, uia::ISelectionItemProvider,
-                        uia::IToggleProvider> {
+                        uia::IToggleProvider, uia::ISelectionProvider> {
 public:
     TUiaEditorPart(TViewAutomation* Owner, TEditorPartKind Kind, int Index, unsigned Stamp)
         : TUiaObject(Owner), FKind(Kind), FIndex(Index), FStamp(Stamp), FRuntimeId(Owner->NewRuntimeId()) {}
@@ -70,6 +70,8 @@ public:
             *ppv = static_cast<uia::ISelectionItemProvider*>(this);
         else if (riid == uia::IID_IToggleProvider && FKind == TEditorPartKind::ListItem)
             *ppv = static_cast<uia::IToggleProvider*>(this);
+        else if (riid == uia::IID_ISelectionProvider && FKind == TEditorPartKind::List)
+            *ppv = static_cast<uia::ISelectionProvider*>(this);
         if (!*ppv) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -101,7 +103,10 @@ public:
                 else if (id == UIA_SelectionItemPatternId && e.EditStyle() == etsPickList)
                     pattern = static_cast<uia::ISelectionItemProvider*>(this);
                 break;
-            case TEditorPartKind::List: break;
+            case TEditorPartKind::List:
+                if (id == UIA_SelectionPatternId && e.EditStyle() == etsPickList)
+                    pattern = static_cast<uia::ISelectionProvider*>(this);
+                break;
             }
             if (pattern) {
                 pattern->AddRef();
@@ -302,6 +307,27 @@ public:
         });
     }
 
+    // ---- ISelectionProvider (a pick list): the item chosen, one at most.
+    HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
+            host::TCustomListBox* list = ListOf(e);
+            TUiaEditorPart* item = list ? Owner()->EditorPart(TEditorPartKind::ListItem, list->ItemIndex()) : nullptr;
+            return SelectionOf(item ? item->Simple() : nullptr, pRetVal);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;
+        return Part([](TVarnelView&, TVarnelEdit&) { return S_OK; });
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSelectionRequired(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;  // a value not in the list chooses no item
+        return Part([](TVarnelView&, TVarnelEdit&) { return S_OK; });
+    }
+
 private:
     ~TUiaEditorPart() override = default;
 
@@ -411,6 +437,10 @@ HRESULT TUiaEditorPart::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
             break;
         case UIA_ToggleToggleStatePropertyId:
             if (FKind == TEditorPartKind::ListItem && e.EditStyle() == etsCheckList) SetInt(pRetVal, CheckState(e));
+            break;
+        case UIA_SelectionCanSelectMultiplePropertyId:
+        case UIA_SelectionIsSelectionRequiredPropertyId:
+            if (FKind == TEditorPartKind::List && e.EditStyle() == etsPickList) SetBool(pRetVal, false);
             break;
         case UIA_SelectionItemIsSelectedPropertyId:
             if (FKind == TEditorPartKind::ListItem && e.EditStyle() == etsPickList) SetBool(pRetVal, list->ItemIndex() == FIndex);

@@ -44,6 +44,15 @@ inline UiaRect ScreenRect(HWND window, const RECT& r) {
                    static_cast<double>(r.bottom - r.top)};
 }
 
+// A selection of one element (or none) as the Selection pattern hands it out.
+inline HRESULT SelectionOf(IRawElementProviderSimple* Selected, SAFEARRAY** Out) {
+    *Out = SafeArrayCreateVector(VT_UNKNOWN, 0, Selected ? 1 : 0);
+    if (!*Out) return E_OUTOFMEMORY;
+    LONG at = 0;
+    if (Selected) SafeArrayPutElement(*Out, &at, Selected);  // takes its own reference
+    return S_OK;
+}
+
 // Cuts a provider object off, disconnects it from the platform's clients and drops the
 // holder's reference.
 template <class T>

@@ -801,12 +801,13 @@ namespace {
 using varnel::uia::IExpandCollapseProvider;
 using varnel::uia::IInvokeProvider;
 using varnel::uia::ISelectionItemProvider;
+using varnel::uia::ISelectionProvider;
 using varnel::uia::IToggleProvider;
 using varnel::uia::IValueProvider;
 
 // A row's or an editor part's patterns as the provider answers them: "value v read-only
-// toggle 1 expand 0 selected", each only where the element has the pattern (a masked
-// value is "<denied>").
+// toggle 1 expand 0 selected selection [A B] multiple required", each only where the
+// element has the pattern (a masked value is "<denied>").
 std::string PatternsOf(IRawElementProviderSimple* e) {
     if (!e) return "<no element>";
     std::string out;
@@ -840,6 +841,36 @@ std::string PatternsOf(IRawElementProviderSimple* e) {
     }
     if (auto* p = ProviderReader::Pattern<IInvokeProvider>(e, UIA_InvokePatternId)) {
         out += " invoke";
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<ISelectionProvider>(e, UIA_SelectionPatternId)) {
+        std::string names;
+        SAFEARRAY* selection = nullptr;
+        if (SUCCEEDED(p->GetSelection(&selection)) && selection) {
+            LONG lower = 0, upper = -1;
+            SafeArrayGetLBound(selection, 1, &lower);
+            SafeArrayGetUBound(selection, 1, &upper);
+            for (LONG i = lower; i <= upper; ++i) {
+                IUnknown* element = nullptr;
+                IRawElementProviderSimple* simple = nullptr;
+                SafeArrayGetElement(selection, &i, &element);
+                if (element) element->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple));
+                VARIANT v;
+                VariantInit(&v);
+                if (simple && SUCCEEDED(simple->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
+                    names += (names.empty() ? "" : " ") + host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+                VariantClear(&v);
+                if (simple) simple->Release();
+                if (element) element->Release();
+            }
+            SafeArrayDestroy(selection);
+        }
+        out += " selection [" + names + "]";
+        BOOL multiple = TRUE, required = TRUE;
+        p->get_CanSelectMultiple(&multiple);
+        p->get_IsSelectionRequired(&required);
+        if (multiple) out += " multiple";
+        if (required) out += " required";
         p->Release();
     }
     return out.empty() || out[0] != ' ' ? out : out.substr(1);
@@ -918,6 +949,23 @@ TEST_F(AutomationPatterns, OfEachKindOfRow) {
         EXPECT_EQ(PatternsOf(e), row.Patterns) << row.Row;
         if (e) e->Release();
     }
+}
+
+// The tree's selection: the selected row, one at a time, and none where nothing is selected.
+TEST_F(AutomationPatterns, TheTreesSelectionIsTheSelectedRow) {
+    ProviderReader provider;
+    const HWND window = Control()->Handle();
+    auto tree = [&] {
+        IRawElementProviderSimple* e = provider.Find(window, {});
+        std::string out = PatternsOf(e);
+        if (e) e->Release();
+        return out;
+    };
+    EXPECT_EQ(tree(), "selection [Plain]");
+    Control()->SetSelected(nodes.at(L"c"));
+    EXPECT_EQ(tree(), "selection [c]");
+    Control()->Items()->Clear();
+    EXPECT_EQ(tree(), "selection []");
 }
 
 // The same rows as the platform's client reads their patterns. Wine's client answers
@@ -1051,6 +1099,7 @@ TEST_F(AutomationEditor, PartsAndTheirPatterns) {
 
     ASSERT_TRUE(Open(etsPickList, L"green", true));
     EXPECT_EQ(patterns({"A1"}), "value green expand 1");
+    EXPECT_EQ(patterns({"A1", "A1"}), "selection [green]") << "the list";
     EXPECT_EQ(patterns({"A1", "A1", "green"}), "selected");
     EXPECT_EQ(patterns({"A1", "A1", "red"}), "");
     EXPECT_EQ(act({"A1", "A1", "red"}, UIA_SelectionItemPatternId,
@@ -1060,7 +1109,13 @@ TEST_F(AutomationEditor, PartsAndTheirPatterns) {
     EXPECT_EQ(patterns({"A1"}), "value red expand 0") << "chosen, the list closed";
     vtest::PressKey(VK_ESCAPE);
 
+    ASSERT_TRUE(Open(etsPickList, L"purple", true));
+    EXPECT_EQ(patterns({"A1", "A1"}), "selection []") << "a value the list does not have";
+    vtest::PressKey(VK_ESCAPE);
+    vtest::PressKey(VK_ESCAPE);
+
     ASSERT_TRUE(Open(etsCheckList, L"akTop", true));
+    EXPECT_EQ(patterns({"A1", "A1"}), "") << "a check list's items are checked, not chosen";
     EXPECT_EQ(patterns({"A1", "A1", "akLeft"}), "toggle 0");
     EXPECT_EQ(patterns({"A1", "A1", "akTop"}), "toggle 1");
     EXPECT_EQ(act({"A1", "A1", "akLeft"}, UIA_TogglePatternId, [](IUnknown* p) { return static_cast<IToggleProvider*>(p)->Toggle(); }),
