@@ -24,8 +24,9 @@ using accessible::ToBstr;
 
 bool IsSelf(const VARIANT& v) { return V_VT(&v) == VT_I4 && V_I4(&v) == CHILDID_SELF; }
 
-// A key as a reader speaks a shortcut: "F2", "Ctrl+E", "Shift+F4"; empty for no key.
-host::String KeyText(Word key, host::TShiftState shift) {
+}  // namespace
+
+host::String TEditorAccessibility::KeyText(host::Word key, host::TShiftState shift) {
     if (key == 0) return {};
     host::String text;
     if (shift.Contains(host::ssCtrl)) text += L"Ctrl+";
@@ -41,8 +42,6 @@ host::String KeyText(Word key, host::TShiftState shift) {
     if (scan == 0 || ::GetKeyNameTextW(scan, name, 64) <= 0) return {};
     return text + name;
 }
-
-}  // namespace
 
 // ---- what every object of the editor has -------------------------------------------------------
 
@@ -194,7 +193,7 @@ public:
             const host::TComponentWatch watch(&e);
             e.GetClickKey(key, shift);
             if (watch.Gone() || !Owner()) return RPC_E_DISCONNECTED;
-            const String text = KeyText(key, shift);
+            const String text = TEditorAccessibility::KeyText(key, shift);
             if (text.empty()) return S_FALSE;
             *psz = ToBstr(text);
             return S_OK;

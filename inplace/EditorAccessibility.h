@@ -58,6 +58,8 @@ public:
 
     // Raises an event for the client area of a window (Child 0: the object itself).
     static void Raise(DWORD Event, HWND Window, LONG Child);
+    // A key as a reader speaks a shortcut: "F2", "Ctrl+E", "Shift+F4"; empty for no key.
+    static host::String KeyText(host::Word key, host::TShiftState shift);
 
 private:
     TVarnelEdit* FEditor;

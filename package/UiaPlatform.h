@@ -60,6 +60,8 @@ inline constexpr GUID IID_IExpandCollapseProvider = {
 inline constexpr GUID IID_ISelectionItemProvider = {
     0x2acad808, 0xb2d4, 0x452d, {0xa4, 0x07, 0x91, 0xff, 0x1a, 0xd1, 0x67, 0xb2}};
 inline constexpr GUID IID_IInvokeProvider = {0x54fcb24b, 0xe18e, 0x47a2, {0xb4, 0xd3, 0xec, 0xcb, 0xe7, 0x75, 0x99, 0xa2}};
+inline constexpr GUID IID_ISelectionProvider = {
+    0xfb8b03af, 0x3bdf, 0x48d4, {0xbd, 0x36, 0x1a, 0x65, 0x79, 0x3b, 0xe1, 0x68}};
 inline constexpr GUID IID_IScrollItemProvider = {0x2360c714, 0x4bf1, 0x4b26, {0xba, 0x65, 0x9b, 0x21, 0x31, 0x61, 0x27, 0xeb}};
 
 struct IValueProvider : IUnknown {
@@ -85,6 +87,12 @@ struct ISelectionItemProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE RemoveFromSelection() = 0;
     virtual HRESULT STDMETHODCALLTYPE get_IsSelected(BOOL* pRetVal) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** pRetVal) = 0;
+};
+
+struct ISelectionProvider : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** pRetVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* pRetVal) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_IsSelectionRequired(BOOL* pRetVal) = 0;
 };
 
 struct IInvokeProvider : IUnknown {

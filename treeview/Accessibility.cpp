@@ -876,12 +876,17 @@ void TVarnelView::Collapse(TTreeNode* Node) {
     if (TViewAutomation* automation = FAccessibility->Automation()) automation->ExpansionChanged(Node);
 }
 
-// Every state write passes here, the propagation steps' and the application's alike, and
-// every node added.
+// Every state write passes here, the propagation steps' and the application's alike,
+// every node added and every sort that moved a parent's children.
 void TVarnelView::NodeChanged(TTreeNode* Node, host::TNodeChange Change) {
     if (!FAccessibility) return;
     if (Change == host::ncAdded) {
         FAccessibility->NodeAdded(Node);
+        return;
+    }
+    if (Change == host::ncSorted) {
+        // Active Accessibility's ids are numbered anew when a client next asks for them.
+        if (TViewAutomation* automation = FAccessibility->Automation()) automation->ChildrenReordered(Node);
         return;
     }
     FAccessibility->Raise(Change == host::ncText ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_STATECHANGE, Node);

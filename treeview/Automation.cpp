@@ -20,8 +20,8 @@ using namespace automation;
 
 // ---- the root --------------------------------------------------------------------------------
 
-class TUiaRoot final
-    : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, IRawElementProviderFragmentRoot> {
+class TUiaRoot final : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment,
+                                          IRawElementProviderFragmentRoot, uia::ISelectionProvider> {
 public:
     TUiaRoot(TViewAutomation* Owner, HWND Window) : TUiaObject(Owner), FWindow(Window) {}
     HWND Window() const { return FWindow; }
@@ -34,6 +34,8 @@ public:
             *ppv = static_cast<IRawElementProviderFragment*>(this);
         else if (riid == IID_IRawElementProviderFragmentRoot)
             *ppv = static_cast<IRawElementProviderFragmentRoot*>(this);
+        else if (riid == uia::IID_ISelectionProvider)
+            *ppv = static_cast<uia::ISelectionProvider*>(this);
         else {
             *ppv = nullptr;
             return E_NOINTERFACE;
@@ -48,10 +50,16 @@ public:
         *pRetVal = ProviderOptions_ServerSideProvider;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID, IUnknown** pRetVal) override {
+    // The tree's selection: one row at a time, or none.
+    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        return Owner() ? S_OK : kGone;
+        if (!Owner()) return kGone;
+        if (id == UIA_SelectionPatternId) {
+            *pRetVal = static_cast<uia::ISelectionProvider*>(this);
+            AddRef();
+        }
+        return S_OK;
     }
     // The name, class and window's place come from the platform's provider of the window.
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override {
@@ -62,6 +70,8 @@ public:
             case UIA_ControlTypePropertyId: SetInt(pRetVal, uia::kTreeControlTypeId); break;
             case UIA_IsKeyboardFocusablePropertyId: SetBool(pRetVal, true); break;
             case UIA_HasKeyboardFocusPropertyId: SetBool(pRetVal, Owner()->Focused() && !Owner()->Selected()); break;
+            case UIA_SelectionCanSelectMultiplePropertyId:
+            case UIA_SelectionIsSelectionRequiredPropertyId: SetBool(pRetVal, false); break;
             case UIA_HelpTextPropertyId: {
                 String text = view.PropText();
                 if (!view.ValuesText().empty()) text += (text.empty() ? L"" : L", ") + view.ValuesText();
@@ -116,6 +126,19 @@ public:
     // ---- IRawElementProviderFragmentRoot
     HRESULT STDMETHODCALLTYPE ElementProviderFromPoint(double x, double y, IRawElementProviderFragment** pRetVal) override;
     HRESULT STDMETHODCALLTYPE GetFocus(IRawElementProviderFragment** pRetVal) override;
+
+    // ---- ISelectionProvider
+    HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** pRetVal) override;
+    HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;
+        return Owner() ? S_OK : kGone;
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSelectionRequired(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;  // the selection may be empty (an empty tree, or none chosen yet)
+        return Owner() ? S_OK : kGone;
+    }
 
 private:
     ~TUiaRoot() override = default;
@@ -560,6 +583,16 @@ HRESULT TUiaRoot::GetFocus(IRawElementProviderFragment** pRetVal) {
     });
 }
 
+HRESULT TUiaRoot::GetSelection(SAFEARRAY** pRetVal) {
+    if (!pRetVal) return E_POINTER;
+    *pRetVal = nullptr;
+    return Guarded([&](TVarnelView&) -> HRESULT {
+        TTreeNode* selected = Owner()->Selected();
+        TUiaItem* item = selected ? Owner()->ItemOf(selected) : nullptr;
+        return SelectionOf(item ? item->Simple() : nullptr, pRetVal);
+    });
+}
+
 // ---- the platform ----------------------------------------------------------------------------
 
 uia::TApi& uia::Platform() {
@@ -651,6 +684,11 @@ TUiaItem* TViewAutomation::Known(const TTreeNode* Node) const {
     return it == FItems.end() ? nullptr : it->second;
 }
 
+IRawElementProviderSimple* TViewAutomation::KnownRow(const TTreeNode* Node) const {
+    TUiaItem* item = Known(Node);
+    return item ? item->Simple() : nullptr;
+}
+
 int TViewAutomation::RuntimeIdOf(const TTreeNode* Node) {
     auto [it, added] = FRuntimeIds.try_emplace(Node, FNextRuntimeId);
     if (added) FNextRuntimeId = FNextRuntimeId == 0x7FFFFFFF ? 1 : FNextRuntimeId + 1;
@@ -692,37 +730,6 @@ void TViewAutomation::BurstEnded() {
     StructureChanged();
 }
 
-namespace {
-
-void RaiseProperty(IRawElementProviderSimple* Provider, PROPERTYID Id, const VARIANT& Now) {
-    const uia::TApi& api = uia::Api();
-    if (!api.RaiseAutomationPropertyChangedEvent) return;
-    VARIANT before;
-    VariantInit(&before);
-    api.RaiseAutomationPropertyChangedEvent(Provider, Id, before, Now);
-}
-
-void RaiseInt(IRawElementProviderSimple* Provider, PROPERTYID Id, int Now) {
-    VARIANT now;
-    VariantInit(&now);
-    SetInt(&now, Now);
-    RaiseProperty(Provider, Id, now);
-}
-
-// Id: the runtime id of the element the change names (the added or removed child, or the
-// element whose children changed), as the element itself gives it.
-void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int First, int Second) {
-    const uia::TApi& api = uia::Api();
-    if (!api.RaiseStructureChangedEvent) return;
-    int id[2] = {First, Second};
-    api.RaiseStructureChangedEvent(Provider, Change, id, 2);
-}
-
-void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int RuntimeId) {
-    RaiseStructure(Provider, Change, uia::kAppendRuntimeId, RuntimeId);
-}
-
-}  // namespace
 
 // The element a node's row hangs from, when a client has it: the root for a top row.
 IRawElementProviderSimple* TViewAutomation::KnownParent(const TTreeNode* Node) const {
@@ -795,6 +802,11 @@ void TViewAutomation::NodeDeleted(TTreeNode* Node) {
             RaiseInt(from, UIA_ExpandCollapseExpandCollapseStatePropertyId, uia::ExpandCollapseState_LeafNode);
     }
     FRuntimeIds.erase(Node);
+    if (FEditorState.Node == Node) {  // its editor's parts go with it, told by the row's removal
+        CutEditorParts();
+        FEditorState = TEditorState{};
+        ++FEditorStamp;
+    }
     const auto it = FItems.find(Node);
     if (it == FItems.end()) return;
     TUiaItem* item = it->second;
@@ -802,11 +814,29 @@ void TViewAutomation::NodeDeleted(TTreeNode* Node) {
     CutProvider(item);
 }
 
+// A sort moved a parent's children: told where a client can see them (the top rows, or a
+// shown and expanded row's a client has). The sorts a bracket's end runs are told by the
+// invalidation that follows them.
+void TViewAutomation::ChildrenReordered(TTreeNode* Parent) {
+    if (FMissed || Quiet()) return;
+    if (!Parent) {
+        if (Spend()) RaiseOnRoot(uia::StructureChangeType_ChildrenReordered);
+        return;
+    }
+    TUiaItem* item = Known(Parent);
+    if (!item || !FirstShownChild(Parent) || !Spend()) return;
+    RaiseStructure(item->Simple(), uia::StructureChangeType_ChildrenReordered, RuntimeIdOf(Parent));
+}
+
 // The whole tree changed (an update bracket closed, a burst too large to tell).
 void TViewAutomation::StructureChanged() {
     if (Quiet()) return;
-    // The root's runtime id is its window's, as the platform's provider of the window gives it.
-    RaiseStructure(static_cast<IRawElementProviderSimple*>(FRoot), uia::StructureChangeType_ChildrenInvalidated,
+    RaiseOnRoot(uia::StructureChangeType_ChildrenInvalidated);
+}
+
+// The root's runtime id is its window's, as the platform's provider of the window gives it.
+void TViewAutomation::RaiseOnRoot(int Change) {
+    RaiseStructure(static_cast<IRawElementProviderSimple*>(FRoot), static_cast<uia::TStructureChangeType>(Change),
                    uia::kHwndRuntimeIdPart, static_cast<int>(reinterpret_cast<INT_PTR>(FRoot->Window())));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The control's native UI Automation provider, beside its Active Accessibility object: the
-// control is a Tree fragment root whose children are the top rows, and a row's children
+// control is a Tree fragment root (with the Selection pattern: one row at a time, or none)
+// whose children are the top rows, and a row's children
 // are its shown children (none while collapsed), nested as the tree shows them, each with
 // its Level, PositionInSet and SizeOfSet; each row is a TreeItem fragment with
 // the caption as Name and the patterns its row has: Value (read-only where the node is,
@@ -28,7 +29,10 @@
 //   invalidation of the whole tree): focus changes, the toggle and expand/collapse states,
 //   names and values of the rows a client reached, as they change; a row added under an
 //   element a client has (ChildAdded), a shown row deleted (ChildRemoved from its parent,
-//   once for its subtree), a row expanded or collapsed (its children invalidated). A burst
+//   once for its subtree), a row expanded or collapsed (its children invalidated), a sort
+//   that moved a row's shown children or the top rows (ChildrenReordered), the editor
+//   opened or closed on a row (its element added or removed), its text changed (the
+//   edit's value, where a client has the edit). A burst
 //   (up to the return to the message loop) tells kEventBudget events one by one; past
 //   that it ends in one invalidation of the whole tree.
 
@@ -106,6 +110,12 @@ public:
     void ValueChanged(TTreeNode* Node);
     void NodeAdded(TTreeNode* Node);
     void NodeDeleted(TTreeNode* Node);
+    // A sort moved the children of Parent (nullptr: the top rows).
+    void ChildrenReordered(TTreeNode* Parent);
+    // The editor was shown, hidden, bound to another row or given a new window
+    // (AutomationEditor.cpp); its text changed.
+    void EditorChanged();
+    void EditorValueChanged();
     void StructureChanged();
     // The last update bracket closed; the selection moved inside it.
     void UpdateEnded(bool SelectionMoved);
@@ -114,6 +124,8 @@ public:
 
 private:
     bool Quiet();
+    // A structure change (a uia::TStructureChangeType) of the whole tree.
+    void RaiseOnRoot(int Change);
     // Counts an event against the burst's budget; false when it is spent.
     bool Spend();
     // The element of the node's parent (the root for a top node) when a client has it.
@@ -121,6 +133,7 @@ private:
     // The item of a node when one was made (nullptr otherwise): events for nodes no
     // client reached make nothing.
     TUiaItem* Known(const TTreeNode* Node) const;
+    IRawElementProviderSimple* KnownRow(const TTreeNode* Node) const;
 
     // The editor's stamp: a new one whenever it is bound elsewhere, restyled, drops
     // another list or goes; its parts are cut off then.

@@ -1,8 +1,8 @@
 // The open editor as UI Automation elements, children of the row it edits: the edit
 // (an Edit with the Value pattern) or, for the list styles, a ComboBox with Value and
-// ExpandCollapse whose child is its list; the list's items are ListItems, with
-// SelectionItem in a pick list and Toggle in a check list; the ellipsis button is a
-// Button with Invoke. The parts are made when a client reaches them and cut off as soon
+// ExpandCollapse whose child is its list (a pick list with Selection: the chosen item);
+// the list's items are ListItems, with SelectionItem in a pick list and Toggle in a check
+// list; the ellipsis button is a Button with Invoke (its accelerator key the click key). The parts are made when a client reaches them and cut off as soon
 // as the editor is bound to another row, changes its style, drops another list or goes.
 // Actions that run the application's handlers or a dialog (the button, choosing or
 // checking an item, opening the list) are posted to the editor and run from the message
@@ -44,12 +44,14 @@ UiaRect WindowRect(HWND window) {
 class TUiaEditorPart final
     : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, uia::IValueProvider,
                         uia::IExpandCollapseProvider, uia::IInvokeProvider, uia::ISelectionItemProvider,
-                        uia::IToggleProvider> {
+                        uia::IToggleProvider, uia::ISelectionProvider> {
 public:
     TUiaEditorPart(TViewAutomation* Owner, TEditorPartKind Kind, int Index, unsigned Stamp)
         : TUiaObject(Owner), FKind(Kind), FIndex(Index), FStamp(Stamp), FRuntimeId(Owner->NewRuntimeId()) {}
     TEditorPartKind Kind() const { return FKind; }
     int Index() const { return FIndex; }
+    int RuntimeId() const { return FRuntimeId; }
+    IRawElementProviderSimple* Simple() { return static_cast<IRawElementProviderSimple*>(this); }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
@@ -68,6 +70,8 @@ public:
             *ppv = static_cast<uia::ISelectionItemProvider*>(this);
         else if (riid == uia::IID_IToggleProvider && FKind == TEditorPartKind::ListItem)
             *ppv = static_cast<uia::IToggleProvider*>(this);
+        else if (riid == uia::IID_ISelectionProvider && FKind == TEditorPartKind::List)
+            *ppv = static_cast<uia::ISelectionProvider*>(this);
         if (!*ppv) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -99,7 +103,10 @@ public:
                 else if (id == UIA_SelectionItemPatternId && e.EditStyle() == etsPickList)
                     pattern = static_cast<uia::ISelectionItemProvider*>(this);
                 break;
-            case TEditorPartKind::List: break;
+            case TEditorPartKind::List:
+                if (id == UIA_SelectionPatternId && e.EditStyle() == etsPickList)
+                    pattern = static_cast<uia::ISelectionProvider*>(this);
+                break;
             }
             if (pattern) {
                 pattern->AddRef();
@@ -300,6 +307,27 @@ public:
         });
     }
 
+    // ---- ISelectionProvider (a pick list): the item chosen, one at most.
+    HRESULT STDMETHODCALLTYPE GetSelection(SAFEARRAY** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
+            host::TCustomListBox* list = ListOf(e);
+            TUiaEditorPart* item = list ? Owner()->EditorPart(TEditorPartKind::ListItem, list->ItemIndex()) : nullptr;
+            return SelectionOf(item ? item->Simple() : nullptr, pRetVal);
+        });
+    }
+    HRESULT STDMETHODCALLTYPE get_CanSelectMultiple(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;
+        return Part([](TVarnelView&, TVarnelEdit&) { return S_OK; });
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSelectionRequired(BOOL* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = FALSE;  // a value not in the list chooses no item
+        return Part([](TVarnelView&, TVarnelEdit&) { return S_OK; });
+    }
+
 private:
     ~TUiaEditorPart() override = default;
 
@@ -374,6 +402,20 @@ HRESULT TUiaEditorPart::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
             case TEditorPartKind::ListItem: SetText(pRetVal, list->Items()->Strings(FIndex)); break;
             }
             break;
+        // The keys that do what the part does: the control's click key presses the button
+        // (asked of the host, whose handler may end the editor), Alt+Down opens the list.
+        case UIA_AcceleratorKeyPropertyId:
+            if (FKind == TEditorPartKind::Button) {
+                Word key = 0;
+                host::TShiftState shift;
+                const host::TComponentWatch watch(&e);
+                e.GetClickKey(key, shift);
+                if (Lost(watch)) return kGone;
+                if (const String text = TEditorAccessibility::KeyText(key, shift); !text.empty()) SetText(pRetVal, text);
+            } else if (FKind == TEditorPartKind::Editor && IsCombo(e)) {
+                SetText(pRetVal, L"Alt+Down");
+            }
+            break;
         case UIA_IsKeyboardFocusablePropertyId: SetBool(pRetVal, FKind == TEditorPartKind::Editor); break;
         case UIA_HasKeyboardFocusPropertyId:
             SetBool(pRetVal, FKind == TEditorPartKind::Editor && ::GetFocus() == e.Handle());
@@ -395,6 +437,10 @@ HRESULT TUiaEditorPart::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
             break;
         case UIA_ToggleToggleStatePropertyId:
             if (FKind == TEditorPartKind::ListItem && e.EditStyle() == etsCheckList) SetInt(pRetVal, CheckState(e));
+            break;
+        case UIA_SelectionCanSelectMultiplePropertyId:
+        case UIA_SelectionIsSelectionRequiredPropertyId:
+            if (FKind == TEditorPartKind::List && e.EditStyle() == etsPickList) SetBool(pRetVal, false);
             break;
         case UIA_SelectionItemIsSelectedPropertyId:
             if (FKind == TEditorPartKind::ListItem && e.EditStyle() == etsPickList) SetBool(pRetVal, list->ItemIndex() == FIndex);
@@ -505,6 +551,48 @@ TUiaEditorPart* TViewAutomation::EditorPart(TEditorPartKind Kind, int Index) {
     auto* part = new (std::nothrow) TUiaEditorPart(this, Kind, Index, stamp);
     if (part) FEditorParts.push_back(part);
     return part;
+}
+
+// The editor's element as a client may hold it: the part made for the editor as it was
+// when a client last reached it (nullptr: none made).
+static TUiaEditorPart* EditorElementMade(const std::vector<TUiaEditorPart*>& Parts) {
+    for (TUiaEditorPart* part : Parts)
+        if (part->Kind() == TEditorPartKind::Editor) return part;
+    return nullptr;
+}
+
+// The element a client could have reached goes from the row it was open on (the row's
+// own deletion tells of it otherwise), and the editor open now is added to its row, where
+// a client has the row.
+void TViewAutomation::EditorChanged() {
+    if (!FRoot) return;
+    const TEditorState before = FEditorState;
+    TUiaEditorPart* was = EditorElementMade(FEditorParts);
+    const int wasId = was ? was->RuntimeId() : 0;
+    CheckEditor();  // cuts the parts off when the editor is not as it was
+    if (FEditorState == before || Quiet()) return;
+    if (wasId && before.Node && !before.Node->Deleting())
+        if (IRawElementProviderSimple* row = KnownRow(before.Node); row && Spend())
+            RaiseStructure(row, uia::StructureChangeType_ChildRemoved, wasId);
+    if (FEditorState.Node && KnownRow(FEditorState.Node))
+        if (TUiaEditorPart* part = EditorPart(TEditorPartKind::Editor); part && Spend())
+            RaiseStructure(part->Simple(), uia::StructureChangeType_ChildAdded, part->RuntimeId());
+}
+
+// Told only where a client has the edit (no element is made for it): a reader reads what
+// the user types in the field it is on.
+void TViewAutomation::EditorValueChanged() {
+    if (FEditorParts.empty() || Quiet()) return;
+    const unsigned stamp = FEditorStamp;
+    CheckEditor();  // a new window or row: its element is told of as it comes
+    TUiaEditorPart* part = FEditorStamp == stamp ? EditorElementMade(FEditorParts) : nullptr;
+    if (!part || !Spend()) return;
+    TVarnelEdit* e = FView->InplaceEditor();
+    VARIANT now;
+    VariantInit(&now);
+    if (e->PasswordChar() == 0) SetText(&now, e->Text());
+    RaiseProperty(part->Simple(), UIA_ValueValuePropertyId, now);
+    VariantClear(&now);
 }
 
 IRawElementProviderFragment* TViewAutomation::EditorElementOn(const TTreeNode* Node) {

@@ -44,6 +44,15 @@ inline UiaRect ScreenRect(HWND window, const RECT& r) {
                    static_cast<double>(r.bottom - r.top)};
 }
 
+// A selection of one element (or none) as the Selection pattern hands it out.
+inline HRESULT SelectionOf(IRawElementProviderSimple* Selected, SAFEARRAY** Out) {
+    *Out = SafeArrayCreateVector(VT_UNKNOWN, 0, Selected ? 1 : 0);
+    if (!*Out) return E_OUTOFMEMORY;
+    LONG at = 0;
+    if (Selected) SafeArrayPutElement(*Out, &at, Selected);  // takes its own reference
+    return S_OK;
+}
+
 // Cuts a provider object off, disconnects it from the platform's clients and drops the
 // holder's reference.
 template <class T>
@@ -53,6 +62,36 @@ void CutProvider(T* Object) {
     if (api.DisconnectProvider) api.DisconnectProvider(static_cast<IRawElementProviderSimple*>(Object));
     CoDisconnectObject(static_cast<IRawElementProviderSimple*>(Object), 0);
     Object->Release();
+}
+
+// ---- raising events (the callers have checked that a client listens)
+
+inline void RaiseProperty(IRawElementProviderSimple* Provider, PROPERTYID Id, const VARIANT& Now) {
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseAutomationPropertyChangedEvent) return;
+    VARIANT before;
+    VariantInit(&before);
+    api.RaiseAutomationPropertyChangedEvent(Provider, Id, before, Now);
+}
+
+inline void RaiseInt(IRawElementProviderSimple* Provider, PROPERTYID Id, int Now) {
+    VARIANT now;
+    VariantInit(&now);
+    SetInt(&now, Now);
+    RaiseProperty(Provider, Id, now);
+}
+
+// Id: the runtime id of the element the change names (the added or removed child, or the
+// element whose children changed), as the element itself gives it.
+inline void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int First, int Second) {
+    const uia::TApi& api = uia::Api();
+    if (!api.RaiseStructureChangedEvent) return;
+    int id[2] = {First, Second};
+    api.RaiseStructureChangedEvent(Provider, Change, id, 2);
+}
+
+inline void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int RuntimeId) {
+    RaiseStructure(Provider, Change, uia::kAppendRuntimeId, RuntimeId);
 }
 
 }  // namespace automation

@@ -18,6 +18,7 @@
 
 #include "inplace/VarnelEdit.h"
 #include "treeview/Accessibility.h"
+#include "treeview/Automation.h"
 
 #include "host/Forms.h"
 
@@ -204,6 +205,19 @@ void TVarnelView::PlaceEditor() {
     R.Right -= margin;
     if (R.Right <= R.Left || R.Bottom <= R.Top) R = TRect{};
     FInplaceEdit->Move(R);
+    EditorShownChanged();
+}
+
+// The editor opened, closed, went to another row or got a new window: automation clients
+// hear its element come and go on the rows.
+void TVarnelView::EditorShownChanged() {
+    if (FAccessibility)
+        if (TViewAutomation* automation = FAccessibility->Automation()) automation->EditorChanged();
+}
+
+void TVarnelView::EditorTextChanged() {
+    if (FAccessibility)
+        if (TViewAutomation* automation = FAccessibility->Automation()) automation->EditorValueChanged();
 }
 
 void TVarnelView::aHideEditor() {
@@ -221,6 +235,7 @@ void TVarnelView::HideEdit() {
             View->FEditNode = nullptr;
             View->FInplaceEdit->SetCancelUpdate(false);
             View->FInplaceEdit->Hide();
+            View->EditorShownChanged();
         }
     } unbind{this, host::TComponentWatch(this)};
     UpdateText();
@@ -290,6 +305,7 @@ void TVarnelView::EditNodeDeleted(TTreeNode* Node) {
     if (FInplaceEdit) {
         FInplaceEdit->SetCancelUpdate(false);
         FInplaceEdit->Hide();
+        EditorShownChanged();
     }
 }
 
@@ -334,7 +350,9 @@ void TVarnelView::WMCommand(host::TMessage& Message) {
     if (FInplaceEdit && FInplaceEdit->HandleAllocated() &&
         reinterpret_cast<HWND>(Message.LParam) == FInplaceEdit->Handle()) {
         // A change after an Esc is a new change: it is no longer cancelled.
-        if (HIWORD(Message.WParam) == EN_CHANGE) FInplaceEdit->SetCancelUpdate(false);
+        if (HIWORD(Message.WParam) != EN_CHANGE) return;
+        FInplaceEdit->SetCancelUpdate(false);
+        EditorTextChanged();
         return;
     }
     host::TCustomTreeView::Dispatch(Message);

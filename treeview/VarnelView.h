@@ -387,6 +387,8 @@ private:
     TVarnelEdit* CreateEditor();
     void BindEditor();
     void PlaceEditor();
+    void EditorShownChanged();
+    void EditorTextChanged();
     void RevertEditor();
     // A value reached the application: its row is painted anew, clients hear of it.
     void ValueCommitted(TTreeNode* Node);

@@ -567,8 +567,9 @@ void TTreeNodes::SortChildren(TreeNodeCore* parent, const std::function<int(TTre
         if (!p->CoreIsRoot() && TTreeNode::Node(p)->FDeleting) continue;
         if (p->CoreCount() > 1) {
             const unsigned generation = FGeneration;
+            bool moved = false;
             try {
-                p->CoreSortChildren([&](TreeNodeCore* a, TreeNodeCore* b) {
+                moved = p->CoreSortChildren([&](TreeNodeCore* a, TreeNodeCore* b) {
                     const bool less = compare(TTreeNode::Node(a), TTreeNode::Node(b)) < 0;
                     if (busy.Gone() || FGeneration != generation) throw ComparisonInterrupted{};
                     return less;
@@ -579,6 +580,10 @@ void TTreeNodes::SortChildren(TreeNodeCore* parent, const std::function<int(TTre
                 if (busy.Gone()) return;
             }
             if (busy.Gone()) return;
+            if (moved) {
+                FOwner->NodeChanged(p->CoreIsRoot() ? nullptr : TTreeNode::Node(p), ncSorted);
+                if (busy.Gone()) return;
+            }
         }
         if (!recurse) break;
         for (int i = p->CoreCount() - 1; i >= 0; --i) stack.push_back(p->CoreChild(i));

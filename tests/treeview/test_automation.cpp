@@ -177,14 +177,30 @@ public:
     std::map<std::string, std::string> Names;
 
 private:
+    // A row by its name, an editor's part as "Type:Name", the tree as "<tree>".
     static std::string NameOf(IRawElementProviderSimple* p) {
         VARIANT v;
         VariantInit(&v);
-        std::string name = "<tree>";
-        if (SUCCEEDED(p->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
-            name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+        if (FAILED(p->GetPropertyValue(UIA_NamePropertyId, &v)) || V_VT(&v) != VT_BSTR) return "<tree>";
+        const std::string name = host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
         VariantClear(&v);
-        return name;
+        p->GetPropertyValue(UIA_ControlTypePropertyId, &v);
+        return Label(V_VT(&v) == VT_I4 ? std::to_string(V_I4(&v)) : "", name);
+    }
+    // The last part of an element's runtime id ("#12").
+    static std::string RuntimeIdOf(IRawElementProviderSimple* p) {
+        IRawElementProviderFragment* fragment = nullptr;
+        SAFEARRAY* ids = nullptr;
+        if (SUCCEEDED(p->QueryInterface(IID_IRawElementProviderFragment, reinterpret_cast<void**>(&fragment))))
+            fragment->GetRuntimeId(&ids);
+        if (fragment) fragment->Release();
+        if (!ids) return "<no id>";
+        LONG upper = 0;
+        int last = 0;
+        SafeArrayGetUBound(ids, 1, &upper);
+        SafeArrayGetElement(ids, &upper, &last);
+        SafeArrayDestroy(ids);
+        return "#" + std::to_string(last);
     }
     static HRESULT WINAPI Event(IRawElementProviderSimple* p, EVENTID id) {
         Current->FEvents.push_back((id == varnel::uia::kAutomationFocusChangedEventId ? "focus " : "event ") + NameOf(p));
@@ -205,13 +221,17 @@ private:
         const std::string last = id && count > 0 ? "#" + std::to_string(id[count - 1]) : "<no id>";
         std::string what;
         switch (change) {
-        case varnel::uia::StructureChangeType_ChildAdded: what = "added " + NameOf(p); break;
+        case varnel::uia::StructureChangeType_ChildAdded:
+            what = "added " + NameOf(p);
+            Current->Names[RuntimeIdOf(p)] = NameOf(p);  // for its removal
+            break;
         case varnel::uia::StructureChangeType_ChildRemoved: {
             const auto it = Current->Names.find(last);
             what = "removed " + (it == Current->Names.end() ? last : it->second) + " from " + NameOf(p);
             break;
         }
         case varnel::uia::StructureChangeType_ChildrenInvalidated: what = "invalidated " + NameOf(p); break;
+        case varnel::uia::StructureChangeType_ChildrenReordered: what = "reordered " + NameOf(p); break;
         default: what = "structure " + std::to_string(change) + " " + NameOf(p); break;
         }
         Current->FEvents.push_back(what);
@@ -414,6 +434,30 @@ protected:
                    client.Property(n, UIA_SizeOfSetPropertyId),    client.Property(n, UIA_HelpTextPropertyId),
                    client.Property(n, UIA_RuntimeIdPropertyId)};
     }
+    // A property of the element a path of names leads to from the root, as the platform's
+    // client reads it ("<no element>" where the path ends early).
+    std::string ClientProperty(const std::vector<std::string>& path, PROPERTYID id) {
+        const HWND window = Control()->Handle();
+        std::string out = "<no element>";
+        EXPECT_TRUE(AsClient([&] {
+            HNODE at = nullptr;
+            if (FAILED(client.NodeFromHandle(window, &at)) || !at) return;
+            for (const std::string& name : path) {
+                HNODE n = client.Step(at, NavigateDirection_FirstChild);
+                client.NodeRelease(at);
+                while (n && client.Property(n, UIA_NamePropertyId) != name) {
+                    HNODE next = client.Step(n, NavigateDirection_NextSibling);
+                    client.NodeRelease(n);
+                    n = next;
+                }
+                at = n;
+                if (!at) return;
+            }
+            out = client.Property(at, id);
+            client.NodeRelease(at);
+        }));
+        return out;
+    }
     std::map<std::string, std::string> RuntimeIds() {
         std::map<std::string, std::string> out;
         for (const Row& r : Read(true).Rows) out[r.Name] = r.RuntimeId;
@@ -501,12 +545,20 @@ TEST_F(Automation, RuntimeIdsStayWithTheirNodes) {
     for (const auto& [name, id] : before) EXPECT_NE(after.at("First"), id) << "a new node's id is its own";
 }
 
+namespace {
+
+// The order of a sort that moves every row.
+int Backwards(TTreeNode* a, TTreeNode* b, int) { return b->Text().compare(a->Text()); }
+
+}  // namespace
+
 // The events of each gesture, once a client read the tree (the focus on A1): every row a
 // toggle's propagation changes, a commit's value (and the row's focus as the editor
-// closes), a row added where a client can see it (none under a collapsed parent, whose
+// closes), the editor coming and going on its row and its value as the user types, a row added where a client can see it (none under a collapsed parent, whose
 // expand state changes instead), a shown row deleted (once for its subtree), an expansion
 // and a collapse (the row's children; the focus where the selection had to move); nothing
-// inside an update bracket and one invalidation of the whole tree after it.
+// inside an update bracket and one invalidation of the whole tree after it; a sort that
+// moved shown rows (the top rows, or a shown row's children).
 TEST_F(Automation, EventsOfEachGesture) {
     using Gesture = std::function<void(TVarnelView&, const treetext::NodeMap&)>;
     struct Case {
@@ -520,10 +572,28 @@ TEST_F(Automation, EventsOfEachGesture) {
         {"a commit",
          [](TVarnelView& v, const treetext::NodeMap&) {
              v.ShowEditor();
-             v.InplaceEditor()->SetText(L"new");
+             vtest::TypeText(L"n", v.InplaceEditor()->Handle());
              v.aHideEditor();
          },
-         {"value A1", "focus A1"}},
+         {"added Edit:A1", "value Edit:A1", "value A1", "removed Edit:A1 from A1", "focus A1"}},
+        {"the editor opened and typed in",
+         [](TVarnelView& v, const treetext::NodeMap&) {
+             v.ShowEditor();
+             vtest::TypeText(L"xy", v.InplaceEditor()->Handle());
+         },
+         {"added Edit:A1", "value Edit:A1", "value Edit:A1"}},
+        {"the editor closed as the selection moved",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.ShowEditor();
+             v.SetSelected(n.at(L"A2"));
+         },
+         {"added Edit:A1", "removed Edit:A1 from A1", "focus A2"}},
+        {"the editor's row deleted",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.ShowEditor();
+             n.at(L"A1")->Delete();
+         },
+         {"added Edit:A1", "removed A1 from A", "focus A2"}},
         {"a top row added", [](TVarnelView& v, const treetext::NodeMap&) { v.Items()->Add(nullptr, L"D"); },
          {"added D"}},
         {"a row added to an expanded row",
@@ -549,6 +619,36 @@ TEST_F(Automation, EventsOfEachGesture) {
              n.at(L"C")->Delete();
              n.at(L"B")->Expand(false);
              v.Items()->EndUpdate();
+         },
+         {"invalidated <tree>"}},
+        {"the top rows sorted", [](TVarnelView& v, const treetext::NodeMap&) { v.CustomSort(Backwards, 0, false); },
+         {"reordered <tree>"}},
+        {"a shown row's children sorted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->CustomSort(Backwards, 0); },
+         {"reordered A"}},
+        {"a collapsed row's children sorted",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.Items()->AddChild(n.at(L"B"), L"B0");
+             n.at(L"B")->AlphaSort();
+         },
+         {}},
+        {"the whole tree sorted", [](TVarnelView& v, const treetext::NodeMap&) { v.CustomSort(Backwards, 0, true); },
+         {"reordered <tree>", "reordered A"}},
+        {"a sort that moves nothing", [](TVarnelView& v, const treetext::NodeMap&) { v.AlphaSort(true); }, {}},
+        {"a sort in a bracket",
+         [](TVarnelView& v, const treetext::NodeMap&) {
+             v.Items()->BeginUpdate();
+             v.CustomSort(Backwards, 0, true);
+             v.Items()->EndUpdate();
+         },
+         {"invalidated <tree>"}},
+        {"a sorted tree's renames in a bracket",  // sorted at the bracket's end
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.SetSortType(host::stText);
+             v.Items()->BeginUpdate();
+             n.at(L"A1")->SetText(L"Z");
+             n.at(L"C")->SetText(L"0");
+             v.Items()->EndUpdate();
+             v.SetSortType(host::stNone);
          },
          {"invalidated <tree>"}},
     };
@@ -667,17 +767,47 @@ TEST_F(AutomationEditor, IsAChildOfItsRow) {
     }
 }
 
+// The keys a reader gives for the editor's parts: the ellipsis button's is the control's
+// click key (F2 unless the application chose another; none without one), the combo box's
+// Alt+Down, a plain edit's none; read by the platform's client.
+TEST_F(AutomationEditor, ThePartsKeysAreTheirAcceleratorKeys) {
+    const struct {
+        TEditStyle Style;
+        host::TShortCut ClickKey;
+        std::vector<std::string> Path;  // under A1's row
+        const char* Said;
+    } cases[] = {
+        {etsEllipsis, VK_F2, {"A1", "Browse"}, "F2"},
+        {etsEllipsis, static_cast<host::TShortCut>(host::scCtrl | 'E'), {"A1", "Browse"}, "Ctrl+E"},
+        {etsEllipsis, static_cast<host::TShortCut>(host::scShift | VK_F4), {"A1", "Browse"}, "Shift+F4"},
+        {etsEllipsis, 0, {"A1", "Browse"}, "<none>"},
+        {etsPickList, VK_F2, {"A1"}, "Alt+Down"},
+        {etsSimple, VK_F2, {"A1"}, "<none>"},
+    };
+    for (const auto& c : cases) {
+        Control()->SetClickKey(VK_F2);
+        ASSERT_TRUE(Open(c.Style, L"green", false)) << c.Said;
+        Control()->SetClickKey(c.ClickKey);
+        std::vector<std::string> path = {"A", "A1"};
+        path.insert(path.end(), c.Path.begin(), c.Path.end());
+        EXPECT_EQ(ClientProperty(path, UIA_AcceleratorKeyPropertyId), c.Said) << "style " << c.Style;
+        vtest::PressKey(VK_ESCAPE);
+    }
+    Control()->SetClickKey(VK_F2);
+}
+
 namespace {
 
 using varnel::uia::IExpandCollapseProvider;
 using varnel::uia::IInvokeProvider;
 using varnel::uia::ISelectionItemProvider;
+using varnel::uia::ISelectionProvider;
 using varnel::uia::IToggleProvider;
 using varnel::uia::IValueProvider;
 
 // A row's or an editor part's patterns as the provider answers them: "value v read-only
-// toggle 1 expand 0 selected", each only where the element has the pattern (a masked
-// value is "<denied>").
+// toggle 1 expand 0 selected selection [A B] multiple required", each only where the
+// element has the pattern (a masked value is "<denied>").
 std::string PatternsOf(IRawElementProviderSimple* e) {
     if (!e) return "<no element>";
     std::string out;
@@ -711,6 +841,36 @@ std::string PatternsOf(IRawElementProviderSimple* e) {
     }
     if (auto* p = ProviderReader::Pattern<IInvokeProvider>(e, UIA_InvokePatternId)) {
         out += " invoke";
+        p->Release();
+    }
+    if (auto* p = ProviderReader::Pattern<ISelectionProvider>(e, UIA_SelectionPatternId)) {
+        std::string names;
+        SAFEARRAY* selection = nullptr;
+        if (SUCCEEDED(p->GetSelection(&selection)) && selection) {
+            LONG lower = 0, upper = -1;
+            SafeArrayGetLBound(selection, 1, &lower);
+            SafeArrayGetUBound(selection, 1, &upper);
+            for (LONG i = lower; i <= upper; ++i) {
+                IUnknown* element = nullptr;
+                IRawElementProviderSimple* simple = nullptr;
+                SafeArrayGetElement(selection, &i, &element);
+                if (element) element->QueryInterface(IID_IRawElementProviderSimple, reinterpret_cast<void**>(&simple));
+                VARIANT v;
+                VariantInit(&v);
+                if (simple && SUCCEEDED(simple->GetPropertyValue(UIA_NamePropertyId, &v)) && V_VT(&v) == VT_BSTR)
+                    names += (names.empty() ? "" : " ") + host::ToUtf8(String(V_BSTR(&v), SysStringLen(V_BSTR(&v))));
+                VariantClear(&v);
+                if (simple) simple->Release();
+                if (element) element->Release();
+            }
+            SafeArrayDestroy(selection);
+        }
+        out += " selection [" + names + "]";
+        BOOL multiple = TRUE, required = TRUE;
+        p->get_CanSelectMultiple(&multiple);
+        p->get_IsSelectionRequired(&required);
+        if (multiple) out += " multiple";
+        if (required) out += " required";
         p->Release();
     }
     return out.empty() || out[0] != ' ' ? out : out.substr(1);
@@ -789,6 +949,23 @@ TEST_F(AutomationPatterns, OfEachKindOfRow) {
         EXPECT_EQ(PatternsOf(e), row.Patterns) << row.Row;
         if (e) e->Release();
     }
+}
+
+// The tree's selection: the selected row, one at a time, and none where nothing is selected.
+TEST_F(AutomationPatterns, TheTreesSelectionIsTheSelectedRow) {
+    ProviderReader provider;
+    const HWND window = Control()->Handle();
+    auto tree = [&] {
+        IRawElementProviderSimple* e = provider.Find(window, {});
+        std::string out = PatternsOf(e);
+        if (e) e->Release();
+        return out;
+    };
+    EXPECT_EQ(tree(), "selection [Plain]");
+    Control()->SetSelected(nodes.at(L"c"));
+    EXPECT_EQ(tree(), "selection [c]");
+    Control()->Items()->Clear();
+    EXPECT_EQ(tree(), "selection []");
 }
 
 // The same rows as the platform's client reads their patterns. Wine's client answers
@@ -922,6 +1099,7 @@ TEST_F(AutomationEditor, PartsAndTheirPatterns) {
 
     ASSERT_TRUE(Open(etsPickList, L"green", true));
     EXPECT_EQ(patterns({"A1"}), "value green expand 1");
+    EXPECT_EQ(patterns({"A1", "A1"}), "selection [green]") << "the list";
     EXPECT_EQ(patterns({"A1", "A1", "green"}), "selected");
     EXPECT_EQ(patterns({"A1", "A1", "red"}), "");
     EXPECT_EQ(act({"A1", "A1", "red"}, UIA_SelectionItemPatternId,
@@ -931,7 +1109,13 @@ TEST_F(AutomationEditor, PartsAndTheirPatterns) {
     EXPECT_EQ(patterns({"A1"}), "value red expand 0") << "chosen, the list closed";
     vtest::PressKey(VK_ESCAPE);
 
+    ASSERT_TRUE(Open(etsPickList, L"purple", true));
+    EXPECT_EQ(patterns({"A1", "A1"}), "selection []") << "a value the list does not have";
+    vtest::PressKey(VK_ESCAPE);
+    vtest::PressKey(VK_ESCAPE);
+
     ASSERT_TRUE(Open(etsCheckList, L"akTop", true));
+    EXPECT_EQ(patterns({"A1", "A1"}), "") << "a check list's items are checked, not chosen";
     EXPECT_EQ(patterns({"A1", "A1", "akLeft"}), "toggle 0");
     EXPECT_EQ(patterns({"A1", "A1", "akTop"}), "toggle 1");
     EXPECT_EQ(act({"A1", "A1", "akLeft"}, UIA_TogglePatternId, [](IUnknown* p) { return static_cast<IToggleProvider*>(p)->Toggle(); }),

@@ -157,8 +157,9 @@ using TTVCompare = std::function<int(TTreeNode* Node1, TTreeNode* Node2, int Dat
 
 enum TSortType : unsigned char { stNone, stData, stText, stBoth };
 
-// What NodeChanged reports: a node's text or its state index changed, or the node was added.
-enum TNodeChange : unsigned char { ncText, ncState, ncAdded };
+// What NodeChanged reports: a node's text or its state index changed, the node was added,
+// or its children changed order (the node nullptr for the top level).
+enum TNodeChange : unsigned char { ncText, ncState, ncAdded, ncSorted };
 
 // ---- TTreeNode --------------------------------------------------------------------------------
 
@@ -631,8 +632,9 @@ protected:
     virtual int CompareNodes(TTreeNode* Node1, TTreeNode* Node2, int Data);
     // For a subclass that tells others about changes (accessibility clients): runs after
     // a node's text or state index changed while the node has a native item, after a node
-    // was added while the tree has a window, and when the last EndUpdate of the nodes
-    // turned redrawing on again. The base versions do nothing.
+    // was added while the tree has a window, after a sort moved a parent's children, and
+    // when the last EndUpdate of the nodes turned redrawing on again. The base versions do
+    // nothing.
     virtual void NodeChanged(TTreeNode* Node, TNodeChange Change);
     virtual void UpdateEnded();
 

@@ -162,14 +162,17 @@ public:
 
     // Reorders the children with a strict weak order; equal children keep their order.
     // A comparison that throws leaves the order as it was (the sort works on a copy).
+    // Whether any child moved.
     template <typename Less>
-    void CoreSortChildren(Less less) {
+    bool CoreSortChildren(Less less) {
         const int n = CoreCount();
-        if (n < 2) return;
+        if (n < 2) return false;
         std::vector<TreeNodeCore*> sorted(FKids->Items(), FKids->Items() + n);
         std::stable_sort(sorted.begin(), sorted.end(), less);
+        if (std::equal(sorted.begin(), sorted.end(), FKids->Items())) return false;
         std::copy(sorted.begin(), sorted.end(), FKids->Items());
         FKids->IndexValid = 0;
+        return true;
     }
 
     void CoreReserveChildren(std::size_t n) {
