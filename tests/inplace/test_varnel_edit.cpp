@@ -535,6 +535,9 @@ TEST_F(VarnelTest, PickListWithEllipsisPaintsBothButtonsEachPressedAlone) {
     const int bw = Editor()->ButtonWidth();
     EXPECT_EQ(dots, (TRect{arrowRect.Left - bw, 0, arrowRect.Left, arrowRect.Bottom}));
     EXPECT_TRUE(TextAreaEndsAt(Editor(), Cell.Width() - 2 - 2 * bw));
+    // The buttons' pixels under a short value: a platform that ignores the text area while
+    // the text is wide paints that text under them.
+    Open(varnel::etsPickListEllipsis, L"clRed");
     const int w = std::max(bw >> 3, 1);
     auto arrow = [](UINT flags) {
         return [flags](HDC dc, RECT& r) { ::DrawFrameControl(dc, &r, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | flags); };

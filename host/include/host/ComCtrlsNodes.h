@@ -284,7 +284,7 @@ public:
 
 private:
     static constexpr unsigned char kLong = 0xFF;
-    struct alignas(wchar_t) Long {
+    struct Long {  // its characters follow it, aligned as its size is
         std::size_t Size;
         wchar_t* Chars() { return reinterpret_cast<wchar_t*>(this + 1); }
     };
