@@ -58,6 +58,7 @@ void TVarnelView::CNNotify(host::TMessage& Message) {
     // control: after each, a stage whose control went ends without touching it.
     switch (cd->nmcd.dwDrawStage) {
     case CDDS_PREPAINT: {
+        KeepEditorOverItsRow();
         host::TCustomDrawContext context(this, canvas, dc);
         canvas->Brush()->SetColor(FBackgroundColor);
         // The whole client area, not only the part the notification names.

@@ -198,14 +198,32 @@ void TVarnelView::BindEditor() {
     FInplaceEdit->SelectAll();
 }
 
-void TVarnelView::PlaceEditor() {
+// The editor's place over the value column of its row; empty where the row shows nowhere
+// (under a collapsed parent, or scrolled out of the client area).
+TRect TVarnelView::EditorRect() const {
     TRect R = FEditNode->DisplayRect(false);
     const int margin = ScaleValue(2);
     R.Left = WidthOutlineAtDpi() + margin;
     R.Right -= margin;
-    if (R.Right <= R.Left || R.Bottom <= R.Top) R = TRect{};
-    FInplaceEdit->Move(R);
+    const TRect client = ClientRect();
+    if (R.Right <= R.Left || R.Bottom <= R.Top || R.Bottom <= client.Top || R.Top >= client.Bottom) R = TRect{};
+    return R;
+}
+
+void TVarnelView::PlaceEditor() {
+    FInplaceEdit->Move(EditorRect());
     EditorShownChanged();
+}
+
+// Rows move under the open editor without anyone telling it: a sort, a row above it
+// expanded, collapsed, added or deleted, the tree scrolled. Each of these repaints the
+// tree, so before every paint the editor goes back over its row (or hides while the row
+// is out of view, and comes back with it). One rectangle is asked of the native control,
+// only while an editor is open.
+void TVarnelView::KeepEditorOverItsRow() {
+    if (!FEditorMode || !FEditNode || !FInplaceEdit || !FInplaceEdit->HandleAllocated() || FEditNode->Deleting()) return;
+    const TRect R = EditorRect();
+    if (host::IsRectEmpty(R) ? FInplaceEdit->Visible() : !FInplaceEdit->PosEqual(R)) PlaceEditor();
 }
 
 // The editor opened, closed, went to another row or got a new window: automation clients

@@ -386,7 +386,9 @@ private:
     void MoveSelection(TTreeNode* To, Word& Key);
     TVarnelEdit* CreateEditor();
     void BindEditor();
+    host::TRect EditorRect() const;
     void PlaceEditor();
+    void KeepEditorOverItsRow();
     void EditorShownChanged();
     void EditorTextChanged();
     void RevertEditor();

@@ -54,13 +54,15 @@ constexpr RowDef kRows[] = {
     {L"G2", L"G", L"vG2", etsSimple},
 };
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
+constexpr int kParentRow = 6;  // G
 
 // ---- gestures ----------------------------------------------------------------------------------
 
 enum class Act {
     F2, Enter, Type, Backspace, Space, Esc, Tab, ShiftTab, Up, Down, AltDown,
     ClickValue, ClickCaption, ClickGlyph, ClickHeader, ClickOther, FocusControl,
-    SelectByCode, DeleteBound, DeleteParent, Clear, Recreate, CloseForm, SwitchAlwaysShow
+    SelectByCode, DeleteBound, DeleteParent, Clear, Recreate, CloseForm, SwitchAlwaysShow,
+    ClickListItem, ClickExpandButton, CollapseByCode, ExpandByCode, SortByCode, SetValueByCode
 };
 
 struct Step {
@@ -101,6 +103,12 @@ std::string Describe(const Step& s) {
     case Act::Recreate: return "the window is made again";
     case Act::CloseForm: return "the form is closed and shown again";
     case Act::SwitchAlwaysShow: return "the program switches totAlwaysShowEditor";
+    case Act::ClickListItem: return "click item " + std::to_string(s.Row) + " of the open list";
+    case Act::ClickExpandButton: return "click the expand button of G";
+    case Act::CollapseByCode: return "the program collapses G";
+    case Act::ExpandByCode: return "the program expands G";
+    case Act::SortByCode: return "the program sorts the rows";
+    case Act::SetValueByCode: return "the program stores another value for the edited row";
     }
     return "?";
 }
@@ -171,6 +179,7 @@ public:
 
     void Build() {
         view->Items()->Clear();
+        reversed = false;
         stored.clear();
         style.clear();
         live.clear();
@@ -324,7 +333,61 @@ public:
             vtest::PumpMessages();
             break;
         }
+        case Act::ClickListItem:
+            if (const std::optional<TRect> item = ListItemRect(s.Row)) {
+                // Beside a check list's strip: the click chooses and toggles nothing.
+                const int x = item->Left + Editor()->DropList()->ClientWidth() / 2;
+                vtest::Click(Editor()->DropList(), x, (item->Top + item->Bottom) / 2);
+                vtest::PumpMessages();
+            }
+            break;
+        case Act::ClickExpandButton:
+            if (TTreeNode* g = Live(nodes[kParentRow]); g && g->IsVisible()) {
+                const TRect r = g->DisplayRect(false);
+                const POINT at = vtest::TreeButtonOnRow(view->Handle(), POINT{kSplit, (r.Top + r.Bottom) / 2});
+                ClickAt(at.x, at.y);
+            }
+            break;
+        case Act::CollapseByCode:
+        case Act::ExpandByCode:
+            if (TTreeNode* g = Live(nodes[kParentRow])) {
+                if (s.What == Act::CollapseByCode) g->Collapse(false);
+                else g->Expand(false);
+            }
+            vtest::PumpMessages();
+            break;
+        case Act::SortByCode:
+            reversed = !reversed;
+            view->CustomSort(
+                [this](TTreeNode* a, TTreeNode* b, int) {
+                    const int order = a->Text().compare(b->Text());
+                    return reversed ? -order : order;
+                },
+                0, true);
+            vtest::PumpMessages();
+            break;
+        case Act::SetValueByCode:
+            // Not under an open list: what the user then chooses is measured against the
+            // value the list dropped with, which the model does not follow.
+            if (bound && !ListOpen()) {
+                stored[bound] = L"prog" + std::to_wstring(++programValues);
+                view->UpdateNode(bound);
+            }
+            vtest::PumpMessages();
+            break;
         }
+    }
+
+    // Item Index of the open list where a click reaches it, or nothing.
+    std::optional<TRect> ListItemRect(int Index) const {
+        if (!ListOpen()) return std::nullopt;
+        host::TCustomListBox* list = Editor()->DropList();
+        const int count = list->Items()->Count();
+        if (count == 0) return std::nullopt;
+        const TRect r = list->ItemRect(Index % count);
+        const TRect client = list->ClientRect();
+        if (r.Top < client.Top || r.Bottom > client.Bottom) return std::nullopt;
+        return r;
     }
 
     // ---- the model ----
@@ -353,15 +416,18 @@ public:
             const bool listBefore = ListOpen();
             // What Enter (or Alt+Down) on the open list chooses, if anything.
             std::optional<String> choice;
-            if (listBefore && (s.What == Act::Enter || s.What == Act::AltDown)) {
+            const std::optional<TRect> clickedItem = s.What == Act::ClickListItem ? ListItemRect(s.Row) : std::nullopt;
+            if (listBefore && (s.What == Act::Enter || s.What == Act::AltDown || clickedItem)) {
                 host::TCustomListBox* list = Editor()->DropList();
                 if (auto* check = dynamic_cast<TPopupCheckListbox*>(list)) {
                     if (checksChanged) choice = check->GetStrValue();
+                } else if (clickedItem) {
+                    choice = list->Items()->Strings(s.Row % list->Items()->Count());
                 } else if (list && list->ItemIndex() >= 0) {
                     choice = list->Items()->Strings(list->ItemIndex());
                 }
             }
-            if (s.What == Act::AltDown) checksChanged = false;
+            if (s.What == Act::AltDown || clickedItem) checksChanged = false;
             if (s.What == Act::Space && listBefore) checksChanged = true;
             const bool chose = choice.has_value();
             commits.clear();
@@ -436,6 +502,8 @@ public:
             {Act::ClickCaption, 4}, {Act::ClickGlyph, 2}, {Act::ClickHeader, 2}, {Act::ClickOther, 3},
             {Act::FocusControl, 3}, {Act::SelectByCode, 6}, {Act::DeleteBound, 1}, {Act::DeleteParent, 1},
             {Act::Clear, 1},     {Act::Recreate, 2},     {Act::CloseForm, 1},    {Act::SwitchAlwaysShow, 1},
+            {Act::ClickListItem, 4}, {Act::ClickExpandButton, 2}, {Act::CollapseByCode, 1}, {Act::ExpandByCode, 1},
+            {Act::SortByCode, 1}, {Act::SetValueByCode, 2},
         };
         int total = 0;
         for (const auto& w : table) total += w.Weight;
@@ -496,6 +564,8 @@ public:
     std::vector<String> pickItems;
     std::vector<Commit> commits;
     std::vector<Commit> buttons;
+    bool reversed = false;  // the order the last sort left
+    int programValues = 0;
 };
 
 }  // namespace
@@ -581,6 +651,93 @@ TEST_F(EditPromise, GesturesThatBrokeIt) {
         // And the model agrees.
         const auto result = Run(c.Steps, c.AlwaysShow);
         EXPECT_EQ(result.first, 0u) << result.second << "\n" << Describe(c.Steps);
+    }
+}
+
+// Rows move under the open editor by what the program or the scroll bar does: the editor
+// goes with its row, hides while the row is out of view and comes back with it, and what
+// was typed stays in it and reaches that row.
+TEST_F(EditPromise, RowsMovingUnderTheEditor) {
+    struct Case {
+        const char* What;
+        int Row;  // the row edited
+        std::function<void(EditPromise&)> Prepare;
+        std::function<void(EditPromise&)> Move;
+        bool OutOfView;  // the row no longer shows after Move
+        std::function<void(EditPromise&)> Back;
+    } cases[] = {
+        {"the program sorts the rows backwards", 0, nullptr,
+         [](EditPromise& t) { t.Perform({Act::SortByCode}); }, false, nullptr},
+        {"a row is added above", 2, nullptr,
+         [](EditPromise& t) {
+             t.view->Items()->Insert(t.nodes[0], L"new");
+             vtest::PumpMessages();
+         },
+         false, nullptr},
+        {"a row above is deleted", 2, nullptr,
+         [](EditPromise& t) {
+             t.nodes[1]->Delete();
+             vtest::PumpMessages();
+         },
+         false, nullptr},
+        {"a parent above is expanded, then collapsed", 2,
+         [](EditPromise& t) {
+             TTreeNode* x = t.view->Items()->Insert(t.nodes[0], L"X");
+             for (const wchar_t* c : {L"X1", L"X2", L"X3"}) t.view->Items()->AddChild(x, c);
+         },
+         [](EditPromise& t) {
+             t.view->Items()->GetFirstNode()->Expand(false);
+             vtest::PumpMessages();
+         },
+         false,
+         [](EditPromise& t) {
+             t.view->Items()->GetFirstNode()->Collapse(false);
+             vtest::PumpMessages();
+         }},
+        {"the tree is scrolled past the row and back", 0, [](EditPromise& t) { t.view->SetHeight(70); },
+         [](EditPromise& t) {
+             for (int i = 0; i < 3; ++i) ::SendMessageW(t.view->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+             vtest::PumpMessages();
+         },
+         true,
+         [](EditPromise& t) {
+             ::SendMessageW(t.view->Handle(), WM_VSCROLL, SB_TOP, 0);
+             vtest::PumpMessages();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        delete view;
+        NewView(Form());
+        if (c.Prepare) c.Prepare(*this);
+        TTreeNode* edited = nodes[static_cast<std::size_t>(c.Row)];
+        view->SetSelected(edited);
+        view->SetFocus();
+        vtest::PumpMessages();
+        vtest::PressKey(VK_F2);
+        vtest::TypeText(L"typed");
+        vtest::PumpMessages();
+        commits.clear();
+        ASSERT_EQ(RowUnderEditor(), edited);
+        const String pending = Editor()->Text();
+        c.Move(*this);
+        if (c.OutOfView) {
+            EXPECT_FALSE(EditorShown()) << "no editor over another row while its own is out of view";
+            ASSERT_TRUE(c.Back);
+        } else {
+            EXPECT_EQ(RowUnderEditor(), edited) << "the editor went with its row";
+        }
+        if (c.Back) {
+            c.Back(*this);
+            EXPECT_EQ(RowUnderEditor(), edited) << "and is back over it";
+        }
+        EXPECT_EQ(Editor()->Text(), pending);
+        EXPECT_TRUE(commits.empty());
+        view->SetFocus();
+        vtest::PressKey(VK_RETURN);
+        ASSERT_EQ(commits.size(), 1u);
+        EXPECT_EQ(commits[0].Node, edited);
+        EXPECT_EQ(commits[0].Value, pending);
     }
 }
 
