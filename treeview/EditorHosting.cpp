@@ -294,6 +294,24 @@ void TVarnelView::CommitNodeValue(TTreeNode* Node, const String& Data) {
     if (!watch.Gone() && !Node->Deleting()) ValueCommitted(Node);
 }
 
+// The bound node's value changed under the open editor. What the user has typed stays
+// (it goes to the node as any change does), and so does an open list, whose browsing is
+// measured against the value it dropped with; otherwise the editor shows the new value,
+// so that nothing stale is shown or edited further.
+void TVarnelView::ReloadEditor() {
+    if (!FEditNode || !FInplaceEdit || Going() || FInplaceEdit->ListVisible() || FInplaceEdit->Text() != FEditValue) return;
+    TTreeNode* node = FEditNode;
+    String now;
+    bool pwd = false;
+    int maxLength = 0;
+    host::TComponentWatch watch(this);
+    GetEditText(node, now, pwd, maxLength);
+    if (watch.Gone() || FEditNode != node || !FInplaceEdit || now == FEditValue) return;
+    FEditValue = now;
+    FInplaceEdit->SetText(now);
+    FInplaceEdit->SelectAll();
+}
+
 // The editor shows the value last fetched or committed again, all of it selected.
 void TVarnelView::RevertEditor() {
     if (!FInplaceEdit) return;

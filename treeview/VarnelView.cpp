@@ -129,7 +129,10 @@ void TVarnelView::AssignGlyph(TBitmap* Glyph, TBitmap* Value) {
     Invalidate();
 }
 
-void TVarnelView::UpdateNode(TTreeNode*) { Invalidate(); }
+void TVarnelView::UpdateNode(TTreeNode* Node) {
+    Invalidate();
+    if (Node && Node == FEditNode) ReloadEditor();
+}
 
 // The deletion hook, for every node of a deleted subtree, parent first, while it is whole;
 // the base raises OnDeletion.

@@ -148,8 +148,8 @@ using TTreeGetValueStyleEvent = std::function<void(TTreeNode* Node, host::TFontS
 //
 // A null node: every public call that takes a node ignores it. Nothing changes, no event
 // is raised, in-out arguments stay as the caller set them, and a query answers its neutral
-// value (GetStateIndex 0, CustomOutDrawItem true). UpdateNode never looks at its node and
-// repaints all the same.
+// value (GetStateIndex 0, CustomOutDrawItem true). UpdateNode with a null node repaints
+// all the same.
 class VARNEL_API TVarnelView : public host::TCustomTreeView {
 public:
     explicit TVarnelView(TComponent* AOwner);
@@ -223,7 +223,8 @@ public:
     TTVCustomDrawEvent OnOutCustomDraw;
     TTVCustomDrawItemEvent OnOutCustomDrawItem;
 
-    // Repaints the whole control; the node is not looked at.
+    // The application's word that a node's value changed: repaints the whole control, and
+    // an editor open on the node shows the new value unless the user changed its text.
     void UpdateNode(TTreeNode* Node);
     // Asks the application for a node's value; unassigned, the arguments stay as given.
     void GetEditText(TTreeNode* Node, String& aData, bool& PwdChar, int& MaxLength);
@@ -389,6 +390,7 @@ private:
     host::TRect EditorRect() const;
     void PlaceEditor();
     void KeepEditorOverItsRow();
+    void ReloadEditor();
     void EditorShownChanged();
     void EditorTextChanged();
     void RevertEditor();

@@ -475,6 +475,10 @@ public:
                     return {i + 1, "'" + vtest::Utf8(pending->Text) + "' typed on " + Name(pending->Node) + " became '" +
                                        vtest::Utf8(Editor()->Text()) + "' without a commit"};
             }
+            // A value the program stores shows in an editor with nothing typed.
+            if (s.What == Act::SetValueByCode && !pending && rowAfter && !ListOpen() && Editor()->Text() != stored[rowAfter])
+                return {i + 1, "the editor shows '" + vtest::Utf8(Editor()->Text()) + "' on " + Name(rowAfter) +
+                                   ", the program stored '" + vtest::Utf8(stored[rowAfter]) + "'"};
             if (typing && rowAfter && !ListOpen()) {
                 const String text = Editor()->Text();
                 if (text != stored[rowAfter]) pending = Pending{rowAfter, text};
@@ -628,6 +632,8 @@ TEST_F(EditPromise, GesturesThatBrokeIt) {
              };
          },
          {{Act::F2}, type('p'), at(Act::SelectByCode, L"B")}, {"A p"}},
+        {"the program stores a new value for A while its editor is open, Enter", false, nullptr,
+         {{Act::F2}, {Act::SetValueByCode}, {Act::Enter}}, {}},
         {"the ellipsis button's key after the program selected another row", false, nullptr,
          {at(Act::SelectByCode, L"E"), {Act::F2}, at(Act::SelectByCode, L"A"), {Act::F2}, {Act::Esc}}, {}},
     };
