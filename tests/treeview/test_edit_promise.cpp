@@ -55,6 +55,8 @@ constexpr RowDef kRows[] = {
 };
 constexpr int kRowCount = static_cast<int>(sizeof kRows / sizeof kRows[0]);
 constexpr int kParentRow = 6;  // G
+constexpr int kTall = 230;     // every row shows
+constexpr int kShort = 70;     // three rows show; the rest scroll
 
 // ---- gestures ----------------------------------------------------------------------------------
 
@@ -62,7 +64,8 @@ enum class Act {
     F2, Enter, Type, Backspace, Space, Esc, Tab, ShiftTab, Up, Down, AltDown,
     ClickValue, ClickCaption, ClickGlyph, ClickHeader, ClickOther, FocusControl,
     SelectByCode, DeleteBound, DeleteParent, Clear, Recreate, CloseForm, SwitchAlwaysShow,
-    ClickListItem, ClickExpandButton, CollapseByCode, ExpandByCode, SortByCode, SetValueByCode
+    ClickListItem, ClickExpandButton, CollapseByCode, ExpandByCode, SortByCode, SetValueByCode,
+    DragSplit, Wheel, Resize, DisableAndEnable, HideAndShow
 };
 
 struct Step {
@@ -109,6 +112,11 @@ std::string Describe(const Step& s) {
     case Act::ExpandByCode: return "the program expands G";
     case Act::SortByCode: return "the program sorts the rows";
     case Act::SetValueByCode: return "the program stores another value for the edited row";
+    case Act::DragSplit: return "drag the column split";
+    case Act::Wheel: return std::string("turn the mouse wheel ") + (s.Row % 2 ? "up" : "down");
+    case Act::Resize: return "the program makes the control shorter or taller";
+    case Act::DisableAndEnable: return "the program disables the control and enables it again";
+    case Act::HideAndShow: return "the program hides the control and shows it again";
     }
     return "?";
 }
@@ -145,7 +153,7 @@ public:
     TVarnelView* NewView(host::TForm* form) {
         auto* v = new TVarnelView(form);
         v->SetParent(form);
-        v->SetBounds(10, 10, 260, 230);
+        v->SetBounds(10, 10, 260, kTall);
         v->SetWidthOutline(kSplit);
         v->SetTabOrder(0);
         other->SetTabOrder(1);
@@ -240,10 +248,23 @@ public:
     bool ClickRow(int row, int x) {
         TTreeNode* n = nodes[static_cast<std::size_t>(row)];
         if (!live.count(n) || !n->IsVisible()) return false;
+        if (!Clickable(n)) return false;
         const TRect r = n->DisplayRect(false);
-        if (r.Bottom <= r.Top) return false;
         ClickAt(x, (r.Top + r.Bottom) / 2);
         return true;
+    }
+    // A row that shows nowhere: under a collapsed parent, or scrolled out of the client area.
+    bool OutOfView(TTreeNode* n) const {
+        if (!n->IsVisible()) return true;
+        const TRect r = n->DisplayRect(false);
+        return r.Bottom <= r.Top || r.Bottom <= 0 || r.Top >= view->ClientHeight();
+    }
+    // A row whose middle shows, where a click reaches it.
+    bool Clickable(TTreeNode* n) const {
+        if (OutOfView(n)) return false;
+        const TRect r = n->DisplayRect(false);
+        const int middle = (r.Top + r.Bottom) / 2;
+        return middle >= 0 && middle < view->ClientHeight();
     }
     void PostKey(UINT vk, bool alt = false) { vtest::PostKeyPress(vk, alt); }
     TTreeNode* Live(TTreeNode* n) const { return n && live.count(n) ? n : nullptr; }
@@ -342,7 +363,7 @@ public:
             }
             break;
         case Act::ClickExpandButton:
-            if (TTreeNode* g = Live(nodes[kParentRow]); g && g->IsVisible()) {
+            if (TTreeNode* g = Live(nodes[kParentRow]); g && g->Count() > 0 && Clickable(g)) {
                 const TRect r = g->DisplayRect(false);
                 const POINT at = vtest::TreeButtonOnRow(view->Handle(), POINT{kSplit, (r.Top + r.Bottom) / 2});
                 ClickAt(at.x, at.y);
@@ -364,6 +385,46 @@ public:
                     return reversed ? -order : order;
                 },
                 0, true);
+            vtest::PumpMessages();
+            break;
+        case Act::DragSplit: {
+            // Out to the right and back, as a user trying the split does; the value
+            // column's clicks stay where they were.
+            const int to = view->WidthOutline() == kSplit ? kSplit + 20 : kSplit;
+            POINT band{view->WidthOutline(), -5};
+            ::ClientToScreen(view->Handle(), &band);
+            ::SetCursorPos(band.x, band.y);
+            ::SendMessageW(view->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(view->Handle()), MAKELPARAM(HTSIZE, WM_MOUSEMOVE));
+            ::SendMessageW(view->Handle(), WM_NCLBUTTONDOWN, HTSIZE, vtest::PointLParam(band.x, band.y));
+            ::SendMessageW(view->Handle(), WM_MOUSEMOVE, MK_LBUTTON, vtest::PointLParam(to, 10));
+            ::SendMessageW(view->Handle(), WM_LBUTTONUP, 0, vtest::PointLParam(to, 10));
+            vtest::PumpMessages();
+            break;
+        }
+        case Act::Wheel: {
+            // To the window with the focus, as the platform sends it.
+            HWND target = ::GetFocus() ? ::GetFocus() : view->Handle();
+            RECT w{};
+            ::GetWindowRect(view->Handle(), &w);
+            const short delta = s.Row % 2 ? WHEEL_DELTA : -WHEEL_DELTA;
+            ::SendMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(w.left + 50, w.top + 50));
+            vtest::PumpMessages();
+            break;
+        }
+        case Act::Resize:
+            view->SetHeight(view->Height() == kTall ? kShort : kTall);
+            vtest::PumpMessages();
+            break;
+        case Act::DisableAndEnable:
+            view->SetEnabled(false);
+            vtest::PumpMessages();
+            view->SetEnabled(true);
+            vtest::PumpMessages();
+            break;
+        case Act::HideAndShow:
+            view->SetVisible(false);
+            vtest::PumpMessages();
+            view->SetVisible(true);
             vtest::PumpMessages();
             break;
         case Act::SetValueByCode:
@@ -413,6 +474,7 @@ public:
             const Step& s = steps[i];
             const std::map<TTreeNode*, String> before = stored;
             TTreeNode* rowBefore = RowUnderEditor();
+            TTreeNode* boundBefore = Live(view->EditNode());
             const bool listBefore = ListOpen();
             // What Enter (or Alt+Down) on the open list chooses, if anything.
             std::optional<String> choice;
@@ -459,15 +521,20 @@ public:
                     return {i + 1, "'" + vtest::Utf8(*choice) + "' chosen on " + Name(rowBefore) + " and not committed"};
             }
             if (chose) pending.reset();  // the choice replaced what was typed
-            // Esc in the editor (its list closed) drops what was typed.
-            if (s.What == Act::Esc && !listBefore && rowBefore) pending.reset();
+            // Esc in the editor (its list closed) drops what was typed, and so does Esc in
+            // the tree while the editor is bound, hidden with its row out of view.
+            if (s.What == Act::Esc && !listBefore && (rowBefore || (pending && boundBefore == pending->Node))) pending.reset();
             // What was typed goes with its node (a cleared tree's new nodes may take the
             // memory of the old ones).
             if (pending && (s.What == Act::Clear || !live.count(pending->Node))) pending.reset();
             // What is pending is still in the editor, over its row.
             TTreeNode* rowAfter = RowUnderEditor();
             const bool typing = s.What == Act::Type || s.What == Act::Backspace || (s.What == Act::Space && !listBefore);
-            if (pending) {
+            // A row scrolled out of view takes its editor, hidden, along with what was typed.
+            const bool pendingHidden = pending && view->EditNode() == pending->Node && OutOfView(pending->Node);
+            if (pendingHidden && EditorShown())
+                return {i + 1, "the editor of " + Name(pending->Node) + " shows while its row is out of view"};
+            if (pending && !pendingHidden) {
                 if (rowAfter != pending->Node)
                     return {i + 1, "'" + vtest::Utf8(pending->Text) + "' typed on " + Name(pending->Node) + " was lost (the editor " +
                                        (rowAfter ? "stands over " + Name(rowAfter) : std::string("is closed")) + ")"};
@@ -508,6 +575,7 @@ public:
             {Act::Clear, 1},     {Act::Recreate, 2},     {Act::CloseForm, 1},    {Act::SwitchAlwaysShow, 1},
             {Act::ClickListItem, 4}, {Act::ClickExpandButton, 2}, {Act::CollapseByCode, 1}, {Act::ExpandByCode, 1},
             {Act::SortByCode, 1}, {Act::SetValueByCode, 2},
+            {Act::DragSplit, 2}, {Act::Wheel, 3}, {Act::Resize, 2}, {Act::DisableAndEnable, 1}, {Act::HideAndShow, 1},
         };
         int total = 0;
         for (const auto& w : table) total += w.Weight;
