@@ -63,8 +63,8 @@ const ClassCase kClasses[] = {
       {L"TabStop", L"False"}, {L"Enabled", L"False"}, {L"OnClick", L"Clicked"}}},
     {L"TListBox",
      {{L"Columns", L"2"}, {L"Sorted", L"True"}, {L"MultiSelect", L"True"}, {L"BorderStyle", L"bsNone"},
-      {L"Style", L"lbOwnerDrawFixed"}, {L"ItemHeight", L"20"}, {L"TabWidth", L"8"}, {L"TabStop", L"False"},
-      {L"OnClick", L"Clicked"}}},
+      {L"Style", L"lbOwnerDrawFixed"}, {L"ItemHeight", L"20"}, {L"IntegralHeight", L"True"}, {L"TabWidth", L"8"},
+      {L"TabStop", L"False"}, {L"OnClick", L"Clicked"}}},
     {L"TTreeView",
      {{L"AutoExpand", L"True"}, {L"BorderStyle", L"bsNone"}, {L"HideSelection", L"False"}, {L"Indent", L"25"},
       {L"ReadOnly", L"True"}, {L"RowSelect", L"True"}, {L"ShowButtons", L"False"}, {L"ShowLines", L"False"},
@@ -164,6 +164,68 @@ TEST(StandardControls, ACheckBoxWritesCheckedOrGrayedAndTheLabelAndPanelTheirCla
     EXPECT_EQ(panel->Alignment(), taCenter);
     EXPECT_TRUE(panel->ControlStyle().Contains(csAcceptsControls));
     EXPECT_FALSE(label->ControlStyle().Contains(csAcceptsControls));
+}
+
+// An integral-height list shows whole rows: the height it reports is its frame and whole
+// rows before its window exists as well, so the window keeps it and a form written before
+// or after the window reads back as written.
+TEST(StandardControls, AnIntegralHeightListIsAsTallBeforeAndAfterItsWindow) {
+    struct Case {
+        TListBoxStyle Style;
+        TBorderStyle Border;
+        int ItemHeight;
+        int FontSize;
+        int Asked;
+        bool Rounded;  // whether the height asked for changes
+    } cases[] = {
+        {lbOwnerDrawFixed, bsNone, 20, 8, 97, true},
+        {lbOwnerDrawFixed, bsSingle, 20, 8, 97, true},
+        {lbOwnerDrawFixed, bsSingle, 20, 8, 84, false},  // already whole rows
+        {lbOwnerDrawFixed, bsSingle, 20, 8, 18, false},  // no taller than one row
+        {lbStandard, bsSingle, 16, 8, 97, true},
+        {lbStandard, bsNone, 16, 14, 100, true},
+        {lbOwnerDrawVariable, bsSingle, 20, 8, 97, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << int(c.Style) << " border " << int(c.Border) << " font "
+                                        << c.FontSize << " height " << c.Asked);
+        TForm form(nullptr);
+        form.SetName(L"Form1");
+        auto* list = new TListBox(&form);
+        list->SetName(L"ListBox1");
+        list->SetParent(&form);
+        list->SetStyle(c.Style);
+        list->SetBorderStyle(c.Border);
+        list->SetItemHeight(c.ItemHeight);
+        list->Font()->SetSize(c.FontSize);
+        list->SetIntegralHeight(true);
+        list->SetHeight(c.Asked);
+        ASSERT_FALSE(list->HandleAllocated());
+        const int before = list->Height();
+        EXPECT_EQ(before != c.Asked, c.Rounded) << "height " << before;
+        const String text = ComponentToText(&form);
+
+        HWND w = list->Handle();
+        EXPECT_EQ(list->Height(), before) << "with its window";
+        RECT window, client;
+        ::GetWindowRect(w, &window);
+        ::GetClientRect(w, &client);
+        EXPECT_EQ(window.bottom - window.top, before) << "the window's height";
+        const int row = static_cast<int>(::SendMessageW(w, LB_GETITEMHEIGHT, 0, 0));
+        if (c.Rounded) {
+            EXPECT_EQ(client.bottom % row, 0) << "client " << client.bottom << ", rows of " << row;
+        }
+        EXPECT_EQ(ComponentToText(&form), text) << "written again with its window";
+
+        TForm back(nullptr);
+        ASSERT_NO_THROW(ReadComponentText(text, &back));
+        auto* read = dynamic_cast<TListBox*>(back.FindComponent(L"ListBox1"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Height(), before) << "read";
+        read->HandleNeeded();
+        EXPECT_EQ(read->Height(), before) << "read, with its window";
+        EXPECT_EQ(ComponentToText(&back), text);
+    }
 }
 
 namespace {
