@@ -166,6 +166,77 @@ TEST(StandardControls, ACheckBoxWritesCheckedOrGrayedAndTheLabelAndPanelTheirCla
     EXPECT_FALSE(label->ControlStyle().Contains(csAcceptsControls));
 }
 
+// An auto-sized label fits its text at once, made in code or read from a form, before it
+// has a window: as large as the caption paints in its font (measured here on the label's
+// own window once it has one), the edge its alignment holds kept, the same size after the
+// window is made, and the same form text written before and after.
+TEST(StandardControls, AnAutoSizedLabelFitsItsTextBeforeItHasAWindow) {
+    struct Case {
+        const wchar_t* Caption;
+        const wchar_t* FontName;  // nullptr: the default font
+        int FontSize;
+        bool Bold;
+        TAlignment Alignment;
+    } cases[] = {
+        {L"Name:", nullptr, 8, false, taLeftJustify},
+        {L"A much longer caption", L"Courier New", 13, false, taRightJustify},
+        {L"Centred", L"Times New Roman", 20, true, taCenter},
+        {L"", nullptr, 8, false, taLeftJustify},  // no width, a line's height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vtest::Utf8(c.Caption) + " in " + (c.FontName ? vtest::Utf8(c.FontName) : "the default font"));
+        TForm form(nullptr);
+        form.SetName(L"Form1");
+        auto* label = new TLabel(&form);
+        label->SetName(L"Label1");
+        label->SetParent(&form);
+        label->SetAlignment(c.Alignment);
+        if (c.FontName) label->Font()->SetName(c.FontName);
+        label->Font()->SetSize(c.FontSize);
+        if (c.Bold) label->Font()->SetStyle(TFontStyles{fsBold});
+        label->SetCaption(c.Caption);
+        // The bounds asked for place the edge the alignment holds; the size is the text's.
+        label->SetBounds(100, 10, 300, 60);
+        ASSERT_FALSE(label->HandleAllocated());
+        const TRect before = label->BoundsRect();
+        const String text = ComponentToText(&form);
+
+        // What the caption measures as painted on the label's own window.
+        HWND w = label->Handle();
+        HDC dc = ::GetDC(w);
+        HGDIOBJ old = ::SelectObject(dc, label->Font()->Handle());
+        const String measured = *c.Caption ? String(c.Caption) : String(L" ");
+        RECT r{0, 0, 0, 0};
+        ::DrawTextW(dc, measured.c_str(), static_cast<int>(measured.size()), &r, DT_SINGLELINE | DT_CALCRECT);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(w, dc);
+        const int width = *c.Caption ? r.right : 0;
+        const int left = c.Alignment == taLeftJustify ? 100 : c.Alignment == taRightJustify ? 400 - width : 100 + (300 - width) / 2;
+        EXPECT_EQ(before, (TRect{left, 10, left + width, 10 + r.bottom})) << "without a window";
+        EXPECT_EQ(label->BoundsRect(), before) << "with its window";
+        EXPECT_EQ(ComponentToText(&form), text) << "written again with its window";
+
+        // A form whose label was stored with another size reads back fitted to its text.
+        String stale = text;
+        for (const auto& [name, value] : {std::pair{String(L"    Width = "), before.Width()}, std::pair{String(L"    Height = "), before.Height()}}) {
+            const String line = name + std::to_wstring(value) + L"\r\n";
+            const size_t at = stale.find(line);
+            ASSERT_NE(at, String::npos) << vtest::Utf8(line) << " in\n" << vtest::Utf8(text);
+            stale.replace(at, line.size(), name + L"250\r\n");
+        }
+        TForm back(nullptr);
+        ASSERT_NO_THROW(ReadComponentText(stale, &back));
+        auto* read = dynamic_cast<TLabel*>(back.FindComponent(L"Label1"));
+        ASSERT_NE(read, nullptr);
+        ASSERT_FALSE(read->HandleAllocated());
+        EXPECT_EQ(read->Width(), before.Width()) << "read";
+        EXPECT_EQ(read->Height(), before.Height()) << "read";
+        const String again = ComponentToText(&back);
+        read->HandleNeeded();
+        EXPECT_EQ(ComponentToText(&back), again) << "written again with its window";
+    }
+}
+
 // An integral-height list shows whole rows: the height it reports is its frame and whole
 // rows before its window exists as well, so the window keeps it and a form written before
 // or after the window reads back as written.

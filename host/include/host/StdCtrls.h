@@ -426,7 +426,8 @@ private:
 // A caption painted in the label's font: aligned in its width, on its colour or, when
 // Transparent, on its parent's background (what the parent erases with: a windowed
 // label shows no sibling beneath it). AutoSize fits the bounds to the text whenever the
-// text or the font changes, keeping the edge the alignment holds.
+// text, the font or the bounds change, keeping the edge the alignment holds; it needs no
+// window, so the size is the same before the window is made and after.
 class HOST_API TLabel : public TCustomControl {
 public:
     explicit TLabel(TComponent* AOwner);
@@ -441,14 +442,17 @@ public:
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
 
+    // With AutoSize the size is the caption's, whatever size is asked for; the edge the
+    // alignment holds is where the asked bounds put it.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Dispatch(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    void CreateWnd() override;
     void Loaded() override;
     void Paint() override;
-    // Fits the bounds to the caption when AutoSize; needs the window for measuring.
+    // Fits the bounds to the caption when AutoSize, with or without a window; a form
+    // being read is fitted once, when it is loaded.
     void AdjustBounds();
 
 private:
