@@ -1,5 +1,5 @@
 // TLabel: a caption painted with DrawText on the label's own window, fitted to its text
-// when AutoSize.
+// when AutoSize (also while it has no window).
 #include "host/StdCtrls.h"
 
 namespace host {
@@ -7,7 +7,8 @@ namespace host {
 TLabel::TLabel(TComponent* AOwner) : TCustomControl(AOwner) {
     // It paints every pixel itself, and takes no focus.
     SetControlStyle(ControlStyle() + csOpaque);
-    SetBounds(Left(), Top(), 65, 17);
+    // The classic size of a new label, until it has a caption to fit.
+    TCustomControl::SetBounds(Left(), Top(), 65, 17);
 }
 
 String TLabel::ClassName() const { return L"TLabel"; }
@@ -42,32 +43,32 @@ void TLabel::CreateParams(TCreateParams& Params) {
     Params.Style &= ~static_cast<DWORD>(WS_TABSTOP);
 }
 
-void TLabel::CreateWnd() {
-    TCustomControl::CreateWnd();
-    AdjustBounds();
-}
-
 void TLabel::Loaded() {
     TCustomControl::Loaded();
     AdjustBounds();
 }
 
-void TLabel::AdjustBounds() {
-    if (!FAutoSize || !HandleAllocated() || ComponentState().Contains(csLoading)) return;
-    TCanvas* canvas = Canvas();
-    canvas->SetFont(Font());
-    const String caption = Caption();
-    // An empty caption keeps the height of a line.
-    const String measured = caption.empty() ? String(L" ") : caption;
-    RECT r{0, 0, 0, 0};
-    ::DrawTextW(canvas->Handle(), measured.c_str(), static_cast<int>(measured.size()), &r, TextFlags() | DT_CALCRECT);
-    const int width = caption.empty() ? 0 : r.right - r.left;
-    const int height = r.bottom - r.top;
-    // The edge the alignment holds stays where it is.
-    int left = Left();
-    if (FAlignment == taRightJustify) left += Width() - width;
-    else if (FAlignment == taCenter) left += (Width() - width) / 2;
-    if (left != Left() || width != Width() || height != Height()) SetBounds(left, Top(), width, height);
+void TLabel::AdjustBounds() { SetBounds(Left(), Top(), Width(), Height()); }
+
+void TLabel::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (FAutoSize && !ComponentState().Contains(csLoading)) {
+        // Measured on a context of the screen's kind with the font the painting selects,
+        // not on the window's: the size is right before the window exists and stays so.
+        gdi::MemoryDC dc;
+        gdi::Selection font(dc.Get(), Font()->Handle());
+        const String caption = Caption();
+        // An empty caption keeps the height of a line.
+        const String measured = caption.empty() ? String(L" ") : caption;
+        RECT r{0, 0, 0, 0};
+        ::DrawTextW(dc.Get(), measured.c_str(), static_cast<int>(measured.size()), &r, TextFlags() | DT_CALCRECT);
+        const int width = caption.empty() ? 0 : r.right - r.left;
+        // The edge the alignment holds stays where it is.
+        if (FAlignment == taRightJustify) ALeft += AWidth - width;
+        else if (FAlignment == taCenter) ALeft += (AWidth - width) / 2;
+        AWidth = width;
+        AHeight = r.bottom - r.top;
+    }
+    TCustomControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TLabel::Paint() {

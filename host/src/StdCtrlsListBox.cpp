@@ -377,29 +377,92 @@ int TCustomListBox::ItemHeight() const {
 void TCustomListBox::SetItemHeight(int value) {
     if (value <= 0 || value == FItemHeight) return;
     FItemHeight = value;
-    if (!HandleAllocated()) return;
-    if (FStyle == lbOwnerDrawFixed) {
-        SendMessageW(WindowHandle(), LB_SETITEMHEIGHT, 0, MAKELPARAM(value, 0));
-        Invalidate();
-    } else if (FStyle == lbOwnerDrawVariable) {
-        RecreateWnd();  // every item is measured again
+    if (HandleAllocated()) {
+        if (FStyle == lbOwnerDrawFixed) {
+            // The platform does not fit the window to rows of the new height itself.
+            SendMessageW(WindowHandle(), LB_SETITEMHEIGHT, 0, MAKELPARAM(value, 0));
+            Invalidate();
+        } else if (FStyle == lbOwnerDrawVariable) {
+            RecreateWnd();  // every item is measured again
+        }
     }
+    FitRows();
 }
 
 void TCustomListBox::ApplyStyleChange() {
     if (HandleAllocated()) RecreateWnd();
 }
 
+// ---- whole rows ------------------------------------------------------------------------------
+// The platform shrinks an integral-height window to its frame and whole rows whenever it
+// is sized, but only a window: without one, Height would stay as asked and change once the
+// window is made, so a form written before and after would differ. The same rounding is
+// done here, on the height itself, so Height is the same with or without a window and the
+// window, given whole rows, keeps it. The platform leaves a list alone that is no taller
+// than one row, and an lbOwnerDrawVariable list.
+
+int TCustomListBox::RowHeight() const {
+    if (HandleAllocated()) {
+        const LRESULT h = SendMessageW(WindowHandle(), LB_GETITEMHEIGHT, 0, 0);
+        if (h > 0) return static_cast<int>(h);
+    }
+    if (FStyle != lbStandard) return FItemHeight;
+    // A standard list's rows are its font's height, as the window measures them.
+    gdi::ScreenDC dc;
+    if (!dc) return FItemHeight;
+    gdi::Selection font(dc.Get(), Font()->Handle());
+    TEXTMETRICW tm{};
+    return ::GetTextMetricsW(dc.Get(), &tm) ? static_cast<int>(tm.tmHeight) : FItemHeight;
+}
+
+int TCustomListBox::WholeRowsHeight(int height) const {
+    if (!FIntegralHeight || FStyle == lbOwnerDrawVariable) return height;
+    int frame = 0;
+    if (HandleAllocated()) {
+        RECT window, client;
+        ::GetWindowRect(WindowHandle(), &window);
+        ::GetClientRect(WindowHandle(), &client);
+        frame = (window.bottom - window.top) - (client.bottom - client.top);
+    } else if (FBorderStyle != bsNone) {
+        // The border the window will get (CreateParams): a 3D edge or a plain line.
+        RECT r{0, 0, 0, 0};
+        const DWORD style = WS_CHILD | (Ctl3D() ? 0 : WS_BORDER);
+        ::AdjustWindowRectEx(&r, style, FALSE, Ctl3D() ? WS_EX_CLIENTEDGE : 0);
+        frame = r.bottom - r.top;
+    }
+    const int row = RowHeight();
+    const int rows = height - frame;
+    if (row <= 0 || rows <= row) return height;
+    return height - rows % row;
+}
+
+void TCustomListBox::FitRows() {
+    if (FIntegralHeight && !ComponentState().Contains(csLoading)) SetBounds(Left(), Top(), Width(), Height());
+}
+
+void TCustomListBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    // While a form is read the rows are not known yet; Loaded fits them.
+    if (!ComponentState().Contains(csLoading)) AHeight = WholeRowsHeight(AHeight);
+    TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TCustomListBox::Loaded() {
+    TWinControl::Loaded();
+    FitRows();
+}
+
 void TCustomListBox::SetIntegralHeight(bool value) {
     if (FIntegralHeight == value) return;
     FIntegralHeight = value;
     ApplyStyleChange();
+    FitRows();
 }
 
 void TCustomListBox::SetStyle(TListBoxStyle value) {
     if (FStyle == value) return;
     FStyle = value;
     ApplyStyleChange();
+    FitRows();
 }
 
 void TCustomListBox::SetSorted(bool value) {
@@ -452,6 +515,7 @@ void TCustomListBox::SetBorderStyle(TBorderStyle value) {
     if (FBorderStyle == value) return;
     FBorderStyle = value;
     ApplyStyleChange();
+    FitRows();
 }
 
 int TCustomListBox::SelCount() const {
@@ -591,6 +655,15 @@ void TCustomListBox::Dispatch(TMessage& Message) {
         TWinControl::Dispatch(Message);
         SetColumnWidth();
         break;
+    case CM_FONTCHANGED:
+    case CM_CTL3DCHANGED: {
+        // A standard list's rows follow the font, the frame the 3D look; the platform
+        // takes a new font without fitting its window to the new rows.
+        TComponentWatch watch(this);
+        TWinControl::Dispatch(Message);
+        if (!watch.Gone()) FitRows();
+        break;
+    }
     default: TWinControl::Dispatch(Message);
     }
 }

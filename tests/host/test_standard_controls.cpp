@@ -63,8 +63,8 @@ const ClassCase kClasses[] = {
       {L"TabStop", L"False"}, {L"Enabled", L"False"}, {L"OnClick", L"Clicked"}}},
     {L"TListBox",
      {{L"Columns", L"2"}, {L"Sorted", L"True"}, {L"MultiSelect", L"True"}, {L"BorderStyle", L"bsNone"},
-      {L"Style", L"lbOwnerDrawFixed"}, {L"ItemHeight", L"20"}, {L"TabWidth", L"8"}, {L"TabStop", L"False"},
-      {L"OnClick", L"Clicked"}}},
+      {L"Style", L"lbOwnerDrawFixed"}, {L"ItemHeight", L"20"}, {L"IntegralHeight", L"True"}, {L"TabWidth", L"8"},
+      {L"TabStop", L"False"}, {L"OnClick", L"Clicked"}}},
     {L"TTreeView",
      {{L"AutoExpand", L"True"}, {L"BorderStyle", L"bsNone"}, {L"HideSelection", L"False"}, {L"Indent", L"25"},
       {L"ReadOnly", L"True"}, {L"RowSelect", L"True"}, {L"ShowButtons", L"False"}, {L"ShowLines", L"False"},
@@ -164,6 +164,139 @@ TEST(StandardControls, ACheckBoxWritesCheckedOrGrayedAndTheLabelAndPanelTheirCla
     EXPECT_EQ(panel->Alignment(), taCenter);
     EXPECT_TRUE(panel->ControlStyle().Contains(csAcceptsControls));
     EXPECT_FALSE(label->ControlStyle().Contains(csAcceptsControls));
+}
+
+// An auto-sized label fits its text at once, made in code or read from a form, before it
+// has a window: as large as the caption paints in its font (measured here on the label's
+// own window once it has one), the edge its alignment holds kept, the same size after the
+// window is made, and the same form text written before and after.
+TEST(StandardControls, AnAutoSizedLabelFitsItsTextBeforeItHasAWindow) {
+    struct Case {
+        const wchar_t* Caption;
+        const wchar_t* FontName;  // nullptr: the default font
+        int FontSize;
+        bool Bold;
+        TAlignment Alignment;
+    } cases[] = {
+        {L"Name:", nullptr, 8, false, taLeftJustify},
+        {L"A much longer caption", L"Courier New", 13, false, taRightJustify},
+        {L"Centred", L"Times New Roman", 20, true, taCenter},
+        {L"", nullptr, 8, false, taLeftJustify},  // no width, a line's height
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vtest::Utf8(c.Caption) + " in " + (c.FontName ? vtest::Utf8(c.FontName) : "the default font"));
+        TForm form(nullptr);
+        form.SetName(L"Form1");
+        auto* label = new TLabel(&form);
+        label->SetName(L"Label1");
+        label->SetParent(&form);
+        label->SetAlignment(c.Alignment);
+        if (c.FontName) label->Font()->SetName(c.FontName);
+        label->Font()->SetSize(c.FontSize);
+        if (c.Bold) label->Font()->SetStyle(TFontStyles{fsBold});
+        label->SetCaption(c.Caption);
+        // The bounds asked for place the edge the alignment holds; the size is the text's.
+        label->SetBounds(100, 10, 300, 60);
+        ASSERT_FALSE(label->HandleAllocated());
+        const TRect before = label->BoundsRect();
+        const String text = ComponentToText(&form);
+
+        // What the caption measures as painted on the label's own window.
+        HWND w = label->Handle();
+        HDC dc = ::GetDC(w);
+        HGDIOBJ old = ::SelectObject(dc, label->Font()->Handle());
+        const String measured = *c.Caption ? String(c.Caption) : String(L" ");
+        RECT r{0, 0, 0, 0};
+        ::DrawTextW(dc, measured.c_str(), static_cast<int>(measured.size()), &r, DT_SINGLELINE | DT_CALCRECT);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(w, dc);
+        const int width = *c.Caption ? r.right : 0;
+        const int left = c.Alignment == taLeftJustify ? 100 : c.Alignment == taRightJustify ? 400 - width : 100 + (300 - width) / 2;
+        EXPECT_EQ(before, (TRect{left, 10, left + width, 10 + r.bottom})) << "without a window";
+        EXPECT_EQ(label->BoundsRect(), before) << "with its window";
+        EXPECT_EQ(ComponentToText(&form), text) << "written again with its window";
+
+        // A form whose label was stored with another size reads back fitted to its text.
+        String stale = text;
+        for (const auto& [name, value] : {std::pair{String(L"    Width = "), before.Width()}, std::pair{String(L"    Height = "), before.Height()}}) {
+            const String line = name + std::to_wstring(value) + L"\r\n";
+            const size_t at = stale.find(line);
+            ASSERT_NE(at, String::npos) << vtest::Utf8(line) << " in\n" << vtest::Utf8(text);
+            stale.replace(at, line.size(), name + L"250\r\n");
+        }
+        TForm back(nullptr);
+        ASSERT_NO_THROW(ReadComponentText(stale, &back));
+        auto* read = dynamic_cast<TLabel*>(back.FindComponent(L"Label1"));
+        ASSERT_NE(read, nullptr);
+        ASSERT_FALSE(read->HandleAllocated());
+        EXPECT_EQ(read->Width(), before.Width()) << "read";
+        EXPECT_EQ(read->Height(), before.Height()) << "read";
+        const String again = ComponentToText(&back);
+        read->HandleNeeded();
+        EXPECT_EQ(ComponentToText(&back), again) << "written again with its window";
+    }
+}
+
+// An integral-height list shows whole rows: the height it reports is its frame and whole
+// rows before its window exists as well, so the window keeps it and a form written before
+// or after the window reads back as written.
+TEST(StandardControls, AnIntegralHeightListIsAsTallBeforeAndAfterItsWindow) {
+    struct Case {
+        TListBoxStyle Style;
+        TBorderStyle Border;
+        int ItemHeight;
+        int FontSize;
+        int Asked;
+        bool Rounded;  // whether the height asked for changes
+    } cases[] = {
+        {lbOwnerDrawFixed, bsNone, 20, 8, 97, true},
+        {lbOwnerDrawFixed, bsSingle, 20, 8, 97, true},
+        {lbOwnerDrawFixed, bsSingle, 20, 8, 84, false},  // already whole rows
+        {lbOwnerDrawFixed, bsSingle, 20, 8, 18, false},  // no taller than one row
+        {lbStandard, bsSingle, 16, 8, 97, true},
+        {lbStandard, bsNone, 16, 14, 100, true},
+        {lbOwnerDrawVariable, bsSingle, 20, 8, 97, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << int(c.Style) << " border " << int(c.Border) << " font "
+                                        << c.FontSize << " height " << c.Asked);
+        TForm form(nullptr);
+        form.SetName(L"Form1");
+        auto* list = new TListBox(&form);
+        list->SetName(L"ListBox1");
+        list->SetParent(&form);
+        list->SetStyle(c.Style);
+        list->SetBorderStyle(c.Border);
+        list->SetItemHeight(c.ItemHeight);
+        list->Font()->SetSize(c.FontSize);
+        list->SetIntegralHeight(true);
+        list->SetHeight(c.Asked);
+        ASSERT_FALSE(list->HandleAllocated());
+        const int before = list->Height();
+        EXPECT_EQ(before != c.Asked, c.Rounded) << "height " << before;
+        const String text = ComponentToText(&form);
+
+        HWND w = list->Handle();
+        EXPECT_EQ(list->Height(), before) << "with its window";
+        RECT window, client;
+        ::GetWindowRect(w, &window);
+        ::GetClientRect(w, &client);
+        EXPECT_EQ(window.bottom - window.top, before) << "the window's height";
+        const int row = static_cast<int>(::SendMessageW(w, LB_GETITEMHEIGHT, 0, 0));
+        if (c.Rounded) {
+            EXPECT_EQ(client.bottom % row, 0) << "client " << client.bottom << ", rows of " << row;
+        }
+        EXPECT_EQ(ComponentToText(&form), text) << "written again with its window";
+
+        TForm back(nullptr);
+        ASSERT_NO_THROW(ReadComponentText(text, &back));
+        auto* read = dynamic_cast<TListBox*>(back.FindComponent(L"ListBox1"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Height(), before) << "read";
+        read->HandleNeeded();
+        EXPECT_EQ(read->Height(), before) << "read, with its window";
+        EXPECT_EQ(ComponentToText(&back), text);
+    }
 }
 
 namespace {

@@ -235,7 +235,11 @@ public:
     // follow the font. Setting it applies to the owner-draw styles.
     int ItemHeight() const;
     void SetItemHeight(int value);
-    // Whether the window shrinks to show whole rows only; re-creates the window.
+    // Whether the list shows whole rows only; re-creates the window. Height is then the
+    // frame and whole rows (a list no taller than one row keeps its height), with or
+    // without a window: the height asked for is rounded down as the platform rounds the
+    // window, so the window keeps it and a stored form reads back as it was written.
+    // lbOwnerDrawVariable rows are not rounded to.
     bool IntegralHeight() const { return FIntegralHeight; }
     void SetIntegralHeight(bool value);
     TListBoxStyle Style() const { return FStyle; }
@@ -282,10 +286,15 @@ public:
     TDrawItemEvent OnDrawItem;
     TMeasureItemEvent OnMeasureItem;
 
+    // An integral-height list takes the whole-rows height of AHeight.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Dispatch(TMessage& Message) override;
 
 protected:
     friend class TListBoxStrings;
+
+    // A form read: the rows are known now, so the height is fitted to them.
+    void Loaded() override;
 
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
@@ -338,6 +347,13 @@ private:
     HWND ListWindow() const;
     void SetColumnWidth();
     void ApplyStyleChange();
+    // The height an integral-height list of the given height has: its frame and the
+    // whole rows that fit, rounded down as the platform rounds its window.
+    int WholeRowsHeight(int height) const;
+    // The row height rounding goes by: the window's, else the fixed height or the font's.
+    int RowHeight() const;
+    // Fits the height to whole rows after something they depend on changed.
+    void FitRows();
     int InsertSaved(int index, const String& s);
 
     std::unique_ptr<TListBoxStrings> FItems;
@@ -410,7 +426,8 @@ private:
 // A caption painted in the label's font: aligned in its width, on its colour or, when
 // Transparent, on its parent's background (what the parent erases with: a windowed
 // label shows no sibling beneath it). AutoSize fits the bounds to the text whenever the
-// text or the font changes, keeping the edge the alignment holds.
+// text, the font or the bounds change, keeping the edge the alignment holds; it needs no
+// window, so the size is the same before the window is made and after.
 class HOST_API TLabel : public TCustomControl {
 public:
     explicit TLabel(TComponent* AOwner);
@@ -425,14 +442,17 @@ public:
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool value);
 
+    // With AutoSize the size is the caption's, whatever size is asked for; the edge the
+    // alignment holds is where the asked bounds put it.
+    void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Dispatch(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
-    void CreateWnd() override;
     void Loaded() override;
     void Paint() override;
-    // Fits the bounds to the caption when AutoSize; needs the window for measuring.
+    // Fits the bounds to the caption when AutoSize, with or without a window; a form
+    // being read is fitted once, when it is loaded.
     void AdjustBounds();
 
 private:
