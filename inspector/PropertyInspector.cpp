@@ -238,17 +238,20 @@ void TPropertyInspector::Refresh() {
         if (!r->Dead && r->Node && r->Node->Expanded()) expanded.push_back(r->Key());
     TRow* selected = RowOf(Selected());
     const TRow::TKey selectedKey = selected ? selected->Key() : TRow::TKey{};
-    // What the user is typing stays in the editor, on the row of the same property.
+    // What the user is typing stays in the editor, on the row of the same property. An
+    // editor with nothing typed opens there again on the value as it is now: the old one
+    // put back would be committed over a change the program made.
     TRow* edited = InplaceEditor() && InplaceEditor()->Visible() ? RowOf(EditNode()) : nullptr;
     const TRow::TKey editedKey = edited ? edited->Key() : TRow::TKey{};
+    const bool keepTyped = edited && EditorModified();
     String typed;
     int selStart = 0, selLength = 0;
     bool editorFocused = false;
-    if (edited) {
+    if (edited) editorFocused = InplaceEditor()->Focused();
+    if (keepTyped) {
         typed = InplaceEditor()->Text();
         selStart = InplaceEditor()->SelStart();
         selLength = InplaceEditor()->SelLength();
-        editorFocused = InplaceEditor()->Focused();
     }
     Rebuild();
     auto find = [this](const TRow::TKey& key) -> TTreeNode* {
@@ -269,9 +272,11 @@ void TPropertyInspector::Refresh() {
     if (watch.Gone() || Selected() != n) return;
     ShowEditor();
     if (watch.Gone() || EditNode() != n || !InplaceEditor()) return;
-    InplaceEditor()->SetText(typed);
-    InplaceEditor()->SetSelStart(selStart);
-    InplaceEditor()->SetSelLength(selLength);
+    if (keepTyped) {
+        InplaceEditor()->SetText(typed);
+        InplaceEditor()->SetSelStart(selStart);
+        InplaceEditor()->SetSelLength(selLength);
+    }
     if (editorFocused && InplaceEditor()->CanFocus()) InplaceEditor()->SetFocus();
 }
 

@@ -294,12 +294,16 @@ void TVarnelView::CommitNodeValue(TTreeNode* Node, const String& Data) {
     if (!watch.Gone() && !Node->Deleting()) ValueCommitted(Node);
 }
 
+bool TVarnelView::EditorModified() const {
+    return FEditNode && FInplaceEdit && !FInplaceEdit->CancelUpdate() && FInplaceEdit->Text() != FEditValue;
+}
+
 // The bound node's value changed under the open editor. What the user has typed stays
 // (it goes to the node as any change does), and so does an open list, whose browsing is
 // measured against the value it dropped with; otherwise the editor shows the new value,
 // so that nothing stale is shown or edited further.
 void TVarnelView::ReloadEditor() {
-    if (!FEditNode || !FInplaceEdit || Going() || FInplaceEdit->ListVisible() || FInplaceEdit->Text() != FEditValue) return;
+    if (!FEditNode || !FInplaceEdit || Going() || FInplaceEdit->ListVisible() || EditorModified()) return;
     TTreeNode* node = FEditNode;
     String now;
     bool pwd = false;

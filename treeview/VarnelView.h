@@ -252,6 +252,9 @@ public:
     TVarnelEdit* InplaceEditor() const { return FInplaceEdit; }
     TTreeNode* EditNode() const { return FEditNode; }
     bool EditorMode() const { return FEditorMode; }
+    // Whether the editor bound to a node holds text the user changed from the node's value
+    // (what Enter, or leaving, would commit).
+    bool EditorModified() const;
 
     // ---- node states ----
     // The user's toggle of one node, with its events and the full propagation.

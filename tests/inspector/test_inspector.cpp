@@ -583,6 +583,41 @@ TEST_F(Inspector, RefreshKeepsExpandedRows) {
     EXPECT_EQ(View()->RowPath(View()->Selected()), L"Font.Size");
 }
 
+// The program changes the edited property and refreshes: an editor with nothing typed shows
+// the new value and commits nothing; what the user typed stays and is what Enter writes.
+TEST_F(Inspector, RefreshWhileEditingKeepsOnlyWhatWasTyped) {
+    struct Case {
+        const char* What;
+        const wchar_t* Typed;  // nullptr: the editor opened, nothing typed
+        const char* Shown;     // the editor's text after the refresh
+        int After;             // Count once Enter was pressed
+    } cases[] = {
+        {"nothing typed", nullptr, "5", 5},
+        {"a number typed", L"7", "7", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        a->SetCount(0);
+        View()->Refresh();
+        View()->SetSelected(Row(L"Count"));
+        vtest::PumpMessages();
+        vtest::PressKey(VK_F2);
+        ASSERT_TRUE(EditorShown());
+        if (c.Typed) vtest::TypeText(c.Typed);
+        vtest::PumpMessages();
+        a->SetCount(5);  // the program, while the user edits
+        View()->Refresh();
+        vtest::PumpMessages();
+        ASSERT_TRUE(EditorShown());
+        EXPECT_EQ(vtest::Utf8(Editor()->Text()), c.Shown);
+        EXPECT_EQ(View()->RowPath(View()->EditNode()), L"Count");
+        vtest::PressKey(VK_RETURN);
+        vtest::PumpMessages();
+        EXPECT_EQ(a->Count(), c.After);
+        EXPECT_EQ(View()->StatusText(), L"");
+    }
+}
+
 // Bold for a value that differs from its declared default (or that the object stores), and
 // Ctrl+Delete putting it back, for every kind.
 TEST_F(Inspector, NonDefaultValuesAreBoldAndCtrlDeleteResetsThem) {
