@@ -3,6 +3,7 @@
 // WinEvent hook of the test process (out of context: delivered as the queue is pumped,
 // on Windows and on Wine alike).
 
+#include "ChildVariant.h"
 #include "FormFixture.h"
 #include "TreeText.h"
 #include "inplace/VarnelEdit.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace varnel;
+using vtest::Child;
 using host::String;
 
 namespace {
@@ -56,14 +58,6 @@ public:
 private:
     T* FPtr = nullptr;
 };
-
-VARIANT Child(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = id;
-    return v;
-}
 
 std::string Hex(HRESULT hr) {
     char buf[16];
