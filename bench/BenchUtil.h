@@ -1,5 +1,6 @@
 #pragma once
-// Timing helpers shared by the benchmarks: the performance counter, medians and a pump.
+// Timing helpers shared by the benchmarks: the performance counter, medians, the time of a
+// repaint and a pump.
 
 #include <windows.h>
 
@@ -25,6 +26,15 @@ inline double NowNs() { return NowMs() * 1e6; }
 inline double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Milliseconds of one whole repaint of a window, drawn through to the screen.
+inline double PaintMs(HWND window) {
+    const double t0 = NowMs();
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    GdiFlush();
+    return NowMs() - t0;
 }
 
 // Handles every message waiting in the thread's queue.

@@ -12,17 +12,13 @@
 //   bench access.read_10k <ns> ns/child              enumeration and accState of every child
 //   bench access.read_100k <ns> ns/child
 //   bench access.read_growth <ratio> x               per child at 100,000 over 10,000 (flat: about 1)
-#include "host/Forms.h"
-#include "treeview/VarnelView.h"
-
-#include "BenchUtil.h"
+#include "CheckTrees.h"
 
 #include <windows.h>
 #include <ole2.h>
 #include <oleacc.h>
 
 #include <cstdio>
-#include <deque>
 #include <vector>
 
 using namespace host;
@@ -39,24 +35,8 @@ using bench::Pump;
 // A control on the form whose tree holds n unchecked check nodes with fan-out 10; children
 // take their parent's state, so a toggle of the root writes every node.
 TVarnelView* MakeTree(TForm* form, int n) {
-    auto* view = new TVarnelView(form);
-    view->SetParent(form);
-    view->SetBounds(8, 8, 300, 300);
-    view->SetTreeOptions(view->TreeOptions() + totRefreshChilds);
-    view->Items()->BeginUpdate();
-    TTreeNode* root = view->Items()->Add(nullptr, L"root");
-    root->SetStateIndex(1);
-    std::deque<TTreeNode*> open{root};
-    for (int made = 1; made < n;) {
-        TTreeNode* parent = open.front();
-        open.pop_front();
-        for (int k = 0; k < 10 && made < n; ++k, ++made) {
-            TTreeNode* child = view->Items()->AddChild(parent, L"node");
-            child->SetStateIndex(1);
-            open.push_back(child);
-        }
-    }
-    view->Items()->EndUpdate();
+    TVarnelView* view = bench::CheckView(form);
+    bench::FillFanOut(view->Items(), n, L"node");
     Pump();
     return view;
 }
@@ -106,10 +86,7 @@ void CALLBACK Listen(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
 
 int main() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    auto* form = new TForm(nullptr);
-    form->SetBounds(20, 20, 340, 360);
-    form->Show();
-    Pump();
+    TForm* form = bench::ShowForm();
 
     constexpr int kToggled = 10000;
     TVarnelView* view = MakeTree(form, kToggled);

@@ -19,7 +19,7 @@
 #include "package/UiaPlatform.h"
 #include "treeview/VarnelView.h"
 
-#include "BenchUtil.h"
+#include "CheckTrees.h"
 
 #include <windows.h>
 #include <ole2.h>
@@ -79,10 +79,7 @@ HRESULT WINAPI CountStructure(IRawElementProviderSimple* p, int change, int* id,
 
 // A control on the form with n check rows under one root (every row shown), or n top rows.
 TVarnelView* MakeTree(TForm* form, int n, bool flat) {
-    auto* view = new TVarnelView(form);
-    view->SetParent(form);
-    view->SetBounds(8, 8, 300, 300);
-    view->SetTreeOptions(view->TreeOptions() + totRefreshChilds);
+    TVarnelView* view = bench::CheckView(form);
     view->OnGetNodeData = [](TTreeNode*, String& data, bool&, int&) { data = L"value"; };
     view->Items()->BeginUpdate();
     TTreeNode* root = flat ? nullptr : view->Items()->Add(nullptr, L"root");
@@ -158,10 +155,7 @@ int main() {
     }
     PlatformReturn = api.ReturnRawElementProvider;
     api.ReturnRawElementProvider = &KeepRoot;
-    auto* form = new TForm(nullptr);
-    form->SetBounds(20, 20, 340, 360);
-    form->Show();
-    Pump();
+    TForm* form = bench::ShowForm();
 
     const double read10k = ReadNsPerRow(form, 10000);
     const double read100k = ReadNsPerRow(form, 100000);

@@ -129,6 +129,16 @@ std::vector<TTreeNode*> NodesFill(TCustomTreeView* tree, int parents, int childr
 
 void Paint(HWND h) { RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW); }
 
+// Milliseconds of one page down and its paint, the mean of ten.
+double PageDownMs(HWND tree) {
+    const double t0 = NowMs();
+    for (int i = 0; i < 10; ++i) {
+        SendMessageW(tree, WM_VSCROLL, SB_PAGEDOWN, 0);
+        Paint(tree);
+    }
+    return (NowMs() - t0) / 10;
+}
+
 // ---- the figures ------------------------------------------------------------------------------
 
 constexpr int kParents = 1000;
@@ -170,6 +180,16 @@ double FillNodes(TForm* form, const std::vector<String>& texts) {
     return t1 - t0;
 }
 
+// The bare native tree emptied by deleting its root and painted (way 0), or destroyed (way 1).
+void EmptyOrDestroy(HWND tree, int way) {
+    if (way == 0) {
+        SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+        Paint(tree);
+    } else {
+        DestroyWindow(tree);
+    }
+}
+
 double ClearNative(TForm* form, const std::vector<String>& texts) {
     double total = 0;
     for (int way = 0; way < 2; ++way) {
@@ -178,12 +198,7 @@ double ClearNative(TForm* form, const std::vector<String>& texts) {
         NativeFill(tree, kParents, 199, texts, false);
         RedrawOn(tree, RDW_UPDATENOW);
         const double t0 = NowMs();
-        if (way == 0) {
-            SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-            Paint(tree);
-        } else {
-            DestroyWindow(tree);
-        }
+        EmptyOrDestroy(tree, way);
         total += NowMs() - t0;
         if (way == 0) DestroyWindow(tree);
         Pump();
@@ -204,12 +219,7 @@ double ClearLazyNative(TForm* form, const std::vector<String>& texts, bool dropD
         lazy->Fill();
         RedrawOn(tree, RDW_UPDATENOW);
         const double t0 = NowMs();
-        if (way == 0) {
-            SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-            Paint(tree);
-        } else {
-            DestroyWindow(tree);
-        }
+        EmptyOrDestroy(tree, way);
         if (dropData) delete data;
         total += NowMs() - t0;
         if (!dropData) delete data;
@@ -371,12 +381,7 @@ void Million(TForm* form) {
     std::vector<TTreeNode*> tops = NodesFill(tree, kParents, 999, texts);
     Paint(tree->Handle());
     std::printf("info tree.million_fill %.0f ms\n", NowMs() - t0);
-    t0 = NowMs();
-    for (int i = 0; i < 10; ++i) {
-        SendMessageW(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
-        Paint(tree->Handle());
-    }
-    std::printf("info tree.million_page_down %.1f ms\n", (NowMs() - t0) / 10);
+    std::printf("info tree.million_page_down %.1f ms\n", PageDownMs(tree->Handle()));
     t0 = NowMs();
     tops[500]->Expand(false);
     Paint(tree->Handle());
@@ -385,12 +390,7 @@ void Million(TForm* form) {
     tree->FullExpand();
     Paint(tree->Handle());
     std::printf("info tree.million_full_expand %.0f ms\n", NowMs() - t0);
-    t0 = NowMs();
-    for (int i = 0; i < 10; ++i) {
-        SendMessageW(tree->Handle(), WM_VSCROLL, SB_PAGEDOWN, 0);
-        Paint(tree->Handle());
-    }
-    std::printf("info tree.million_page_down_expanded %.1f ms\n", (NowMs() - t0) / 10);
+    std::printf("info tree.million_page_down_expanded %.1f ms\n", PageDownMs(tree->Handle()));
     std::fflush(stdout);
     t0 = NowMs();
     tree->FullCollapse();

@@ -26,6 +26,7 @@
 using namespace host;
 using bench::Median;
 using bench::NowMs;
+using bench::PaintMs;
 using bench::Pump;
 using varnel::TPropertyInspector;
 using varnel::TVarnelView;
@@ -86,14 +87,6 @@ public:
     TComponent* Links[kPerKind] = {};
     TNotifyEvent Events[kPerKind];
 };
-
-double PaintMs(HWND window) {
-    const double t0 = NowMs();
-    InvalidateRect(window, nullptr, TRUE);
-    UpdateWindow(window);
-    GdiFlush();
-    return NowMs() - t0;
-}
 
 }  // namespace
 

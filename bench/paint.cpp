@@ -45,15 +45,8 @@ constexpr int kRepetitions = 15;
 
 using bench::Median;
 using bench::NowMs;
+using bench::PaintMs;
 using bench::Pump;
-
-double PaintMs(HWND window) {
-    const double t0 = NowMs();
-    InvalidateRect(window, nullptr, TRUE);
-    UpdateWindow(window);
-    GdiFlush();
-    return NowMs() - t0;
-}
 
 constexpr int kTops = 10;
 constexpr int kPageChildren = 50;

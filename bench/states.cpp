@@ -18,15 +18,12 @@
 //                                            with the depth of the tree, as the model says)
 //   bench states.flat_growth <ratio> x       time of the flat group at 10x the children over the
 //                                            time at 1x (linear: about 10; at most 12)
-#include "treeview/VarnelView.h"
-
-#include "BenchUtil.h"
+#include "CheckTrees.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -49,20 +46,7 @@ struct Tree {
     Tree() { view->SetTreeOptions(view->TreeOptions() + totRefreshChilds + totRefreshParents); }
 
     void FanOut(int n) {
-        view->Items()->BeginUpdate();
-        root = view->Items()->Add(nullptr, L"root");
-        root->SetStateIndex(1);
-        std::deque<TTreeNode*> open{root};
-        for (int made = 1; made < n;) {
-            TTreeNode* parent = open.front();
-            open.pop_front();
-            for (int k = 0; k < 10 && made < n; ++k, ++made) {
-                TTreeNode* child = view->Items()->AddChild(parent, L"");
-                child->SetStateIndex(1);
-                open.push_back(child);
-            }
-        }
-        view->Items()->EndUpdate();
+        root = bench::FillFanOut(view->Items(), n, L"");
         for (TTreeNode* node = root; node; node = node->GetNext())
             costSteps += node->Level() + 1;  // each node lies in the subtrees of its ancestors and itself
         for (TTreeNode* node = root; node; node = node->GetNext()) costSteps += node->Level();

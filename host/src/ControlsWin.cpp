@@ -975,12 +975,8 @@ namespace {
 // and the contexts of their canvases. Taken after a canvas lock and before the lock of a
 // subclass's cache; its holder never waits for a canvas lock (TryLock only).
 CRITICAL_SECTION& CanvasRegistryLock() {
-    static struct Lock {
-        CRITICAL_SECTION CS;
-        Lock() { InitializeCriticalSection(&CS); }
-        ~Lock() { DeleteCriticalSection(&CS); }
-    } lock;
-    return lock.CS;
+    static CriticalSection lock;
+    return lock.Get();
 }
 
 // The control whose window a canvas of Control draws on: the control itself, or its

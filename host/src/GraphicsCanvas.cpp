@@ -10,12 +10,8 @@ namespace {
 // Guards the lock counts of all canvases, so that TryLock decides and locks in one step.
 // It lives as long as the library, so no canvas ever finds it gone.
 CRITICAL_SECTION& CanvasCountLock() {
-    static struct Lock {
-        CRITICAL_SECTION CS;
-        Lock() { InitializeCriticalSection(&CS); }
-        ~Lock() { DeleteCriticalSection(&CS); }
-    } lock;
-    return lock.CS;
+    static CriticalSection lock;
+    return lock.Get();
 }
 }  // namespace
 

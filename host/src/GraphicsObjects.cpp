@@ -8,6 +8,29 @@ namespace host {
 
 // ---- graphics objects ------------------------------------------------------------------
 
+namespace {
+
+// A setter's step: the attribute takes the value; answers whether it was another.
+template <class T>
+bool Store(T& attribute, const T& value) {
+    if (attribute == value) return false;
+    attribute = value;
+    return true;
+}
+
+// The handle kept in guard, made by make() on first use.
+template <class Guard, class Make>
+auto KeptHandle(Guard& guard, Make make) {
+    if (!guard) {
+        auto h = make();
+        if (!h) detail::OutOfResources();
+        guard.Reset(h);
+    }
+    return guard.Get();
+}
+
+}  // namespace
+
 String TGraphicsObject::ClassName() const { return L"TGraphicsObject"; }
 
 void TGraphicsObject::Changed() {
@@ -57,7 +80,7 @@ void TFont::HandleChanged() {
 }
 
 HFONT TFont::Handle() const {
-    if (!FHandle) {
+    return KeptHandle(FHandle, [this] {
         LOGFONTW lf{};
         lf.lfHeight = FHeight;
         lf.lfWeight = FStyle.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
@@ -70,11 +93,8 @@ HFONT TFont::Handle() const {
         lf.lfQuality = DEFAULT_QUALITY;
         lf.lfPitchAndFamily = FPitch == fpFixed ? FIXED_PITCH : FPitch == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
         std::wcsncpy(lf.lfFaceName, FName.c_str(), LF_FACESIZE - 1);
-        HFONT h = CreateFontIndirectW(&lf);
-        if (!h) detail::OutOfResources();
-        FHandle.Reset(h);
-    }
-    return FHandle.Get();
+        return CreateFontIndirectW(&lf);
+    });
 }
 
 void TFont::SetHandle(HFONT value) {
@@ -126,44 +146,20 @@ void TFont::Assign(TPersistent* Source) {
     TGraphicsObject::Assign(Source);
 }
 
-void TFont::SetName(const String& value) {
-    if (value.empty() || value == FName) return;
-    FName = value;
-    HandleChanged();
-}
+void TFont::SetName(const String& value) { if (!value.empty() && Store(FName, value)) HandleChanged(); }
 
 int TFont::Size() const { return -MulDiv(FHeight, 72, PixelsPerInch()); }
 void TFont::SetSize(int value) { SetHeight(-MulDiv(value, PixelsPerInch(), 72)); }
 
-void TFont::SetHeight(int value) {
-    if (value == FHeight) return;
-    FHeight = value;
-    HandleChanged();
-}
+void TFont::SetHeight(int value) { if (Store(FHeight, value)) HandleChanged(); }
 
-void TFont::SetColor(TColor value) {
-    if (value == FColor) return;
-    FColor = value;
-    Changed();
-}
+void TFont::SetColor(TColor value) { if (Store(FColor, value)) Changed(); }
 
-void TFont::SetStyle(TFontStyles value) {
-    if (value == FStyle) return;
-    FStyle = value;
-    HandleChanged();
-}
+void TFont::SetStyle(TFontStyles value) { if (Store(FStyle, value)) HandleChanged(); }
 
-void TFont::SetCharset(TFontCharset value) {
-    if (value == FCharset) return;
-    FCharset = value;
-    HandleChanged();
-}
+void TFont::SetCharset(TFontCharset value) { if (Store(FCharset, value)) HandleChanged(); }
 
-void TFont::SetPitch(TFontPitch value) {
-    if (value == FPitch) return;
-    FPitch = value;
-    HandleChanged();
-}
+void TFont::SetPitch(TFontPitch value) { if (Store(FPitch, value)) HandleChanged(); }
 
 // ---- brush ----------------------------------------------------------------------------
 
@@ -177,18 +173,15 @@ void TBrush::HandleChanged() {
 }
 
 HBRUSH TBrush::Handle() const {
-    if (!FHandle) {
+    return KeptHandle(FHandle, [this] {
         static constexpr ULONG_PTR kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL,
                                               HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
         LOGBRUSH lb{};
         lb.lbColor = static_cast<COLORREF>(ColorToRGB(FColor));
         lb.lbStyle = FStyle == bsSolid ? BS_SOLID : FStyle == bsClear ? BS_HOLLOW : BS_HATCHED;
         lb.lbHatch = kHatch[FStyle];
-        HBRUSH h = CreateBrushIndirect(&lb);
-        if (!h) detail::OutOfResources();
-        FHandle.Reset(h);
-    }
-    return FHandle.Get();
+        return CreateBrushIndirect(&lb);
+    });
 }
 
 void TBrush::Assign(TPersistent* Source) {
@@ -202,17 +195,9 @@ void TBrush::Assign(TPersistent* Source) {
     TGraphicsObject::Assign(Source);
 }
 
-void TBrush::SetColor(TColor value) {
-    if (value == FColor) return;
-    FColor = value;
-    HandleChanged();
-}
+void TBrush::SetColor(TColor value) { if (Store(FColor, value)) HandleChanged(); }
 
-void TBrush::SetStyle(TBrushStyle value) {
-    if (value == FStyle) return;
-    FStyle = value;
-    HandleChanged();
-}
+void TBrush::SetStyle(TBrushStyle value) { if (Store(FStyle, value)) HandleChanged(); }
 
 // ---- pen -------------------------------------------------------------------------------
 
@@ -234,18 +219,15 @@ void TPen::HandleChanged() {
 }
 
 HPEN TPen::Handle() const {
-    if (!FHandle) {
+    return KeptHandle(FHandle, [this] {
         static constexpr UINT kStyle[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT,
                                           PS_NULL, PS_INSIDEFRAME};
         LOGPEN lp{};
         lp.lopnStyle = kStyle[FStyle];
         lp.lopnWidth.x = FWidth;
         lp.lopnColor = static_cast<COLORREF>(ColorToRGB(FColor));
-        HPEN h = CreatePenIndirect(&lp);
-        if (!h) detail::OutOfResources();
-        FHandle.Reset(h);
-    }
-    return FHandle.Get();
+        return CreatePenIndirect(&lp);
+    });
 }
 
 void TPen::Assign(TPersistent* Source) {
@@ -267,28 +249,12 @@ void TPen::Assign(TPersistent* Source) {
     TGraphicsObject::Assign(Source);
 }
 
-void TPen::SetColor(TColor value) {
-    if (value == FColor) return;
-    FColor = value;
-    HandleChanged();
-}
+void TPen::SetColor(TColor value) { if (Store(FColor, value)) HandleChanged(); }
 
-void TPen::SetWidth(int value) {
-    if (value < 0 || value == FWidth) return;
-    FWidth = value;
-    HandleChanged();
-}
+void TPen::SetWidth(int value) { if (value >= 0 && Store(FWidth, value)) HandleChanged(); }
 
-void TPen::SetStyle(TPenStyle value) {
-    if (value == FStyle) return;
-    FStyle = value;
-    HandleChanged();
-}
+void TPen::SetStyle(TPenStyle value) { if (Store(FStyle, value)) HandleChanged(); }
 
-void TPen::SetMode(TPenMode value) {
-    if (value == FMode) return;
-    FMode = value;
-    Changed();
-}
+void TPen::SetMode(TPenMode value) { if (Store(FMode, value)) Changed(); }
 
 }  // namespace host

@@ -130,6 +130,15 @@ protected:
 
     TVarnelView* View() const { return Control(); }
     HWND Wnd() const { return Control()->Handle(); }
+    // The editor the program opens on the node, the focus in the control; none when hidden.
+    TVarnelEdit* OpenEditor(TTreeNode* node) {
+        View()->SetSelected(node);
+        View()->SetFocus();
+        View()->ShowEditor();
+        vtest::PumpMessages();
+        TVarnelEdit* editor = View()->InplaceEditor();
+        return editor && editor->Visible() ? editor : nullptr;
+    }
     int Dpi() const { return Control()->CurrentDpi(); }
     // A length given at 96 DPI, at the control's DPI.
     int S(int value) const { return MulDiv(value, Dpi(), 96); }
@@ -377,12 +386,8 @@ TEST_F(ScaledView, TheEndOfADragMovesAnOpenEditorToTheSplitAtTheDpi) {
     View()->SetWidthOutline(100);
     TTreeNode* node = View()->Items()->Add(nullptr, L"Node");
     valued = node;
-    View()->SetSelected(node);
-    View()->SetFocus();
-    View()->ShowEditor();
-    vtest::PumpMessages();
-    TVarnelEdit* editor = View()->InplaceEditor();
-    ASSERT_TRUE(editor && editor->Visible());
+    TVarnelEdit* editor = OpenEditor(node);
+    ASSERT_TRUE(editor) << "the editor did not open";
     ASSERT_EQ(editor->Left(), S(100) + S(2));
 
     POINT band{S(100), -5};
@@ -408,12 +413,8 @@ TEST_F(ScaledView, TheEditorsMarginsAndButtonAtTheDpi) {
     View()->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsEllipsis; };
     TTreeNode* node = View()->Items()->Add(nullptr, L"Node");
     valued = node;
-    View()->SetSelected(node);
-    View()->SetFocus();
-    View()->ShowEditor();
-    vtest::PumpMessages();
-    TVarnelEdit* editor = View()->InplaceEditor();
-    ASSERT_TRUE(editor && editor->Visible());
+    TVarnelEdit* editor = OpenEditor(node);
+    ASSERT_TRUE(editor) << "the editor did not open";
     const TRect row = node->DisplayRect(false);
     EXPECT_EQ(editor->Left(), S(100) + S(2));
     EXPECT_EQ(editor->Left() + editor->Width(), row.Right - S(2));
@@ -498,12 +499,8 @@ TEST_F(ScaledView, ADpiChangeLaysTheControlOutAgainInItsWindows) {
         return InkBounds(c, TRect{x, row.Top + 2, x + S(View()->Indent()), row.Bottom - 2}, kSilver);
     };
     const TRect inkBefore = glyphInk();
-    View()->SetSelected(node);
-    View()->SetFocus();
-    View()->ShowEditor();
-    vtest::PumpMessages();
-    TVarnelEdit* editor = View()->InplaceEditor();
-    ASSERT_TRUE(editor && editor->Visible());
+    TVarnelEdit* editor = OpenEditor(node);
+    ASSERT_TRUE(editor) << "the editor did not open";
     const HWND window = Wnd(), editorWindow = editor->Handle();
     const int old = Dpi(), dpi = old * 4 / 3;
     const int fontHeight = Form()->Font()->Height();

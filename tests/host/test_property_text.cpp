@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace host;
 using namespace streamtest;
 
@@ -40,6 +42,27 @@ private:
     int FWidth = 5;
 };
 
+// The form Form1 with a thing on it, the test classes registered.
+struct ThingOnAForm {
+    TTestForm form;
+    TTestThing* thing;
+    ThingOnAForm() {
+        RegisterTestClasses();
+        form.SetName(L"Form1");
+        thing = new TTestThing(&form);
+    }
+};
+
+// The error SetText raised refusing the text; none where it took the text.
+std::optional<EPropertyError> Refusal(const TPropInfo& p, TPersistent* obj, const wchar_t* text) {
+    try {
+        p.SetText(obj, text);
+    } catch (const EPropertyError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 TEST(PropertyText, ReadAndWriteEveryKind) {
@@ -66,10 +89,9 @@ TEST(PropertyText, ReadAndWriteEveryKind) {
         {L"OnChange", L"", L""},
         {L"Name", L"Renamed", L"Renamed"},
     };
-    RegisterTestClasses();
-    TTestForm form;
-    form.SetName(L"Form1");
-    auto* thing = new TTestThing(&form);
+    ThingOnAForm scene;
+    TTestForm& form = scene.form;
+    TTestThing* thing = scene.thing;
     thing->SetName(L"Thing1");
     (new TTestThing(&form))->SetName(L"Other");
     for (const Case& c : cases) {
@@ -123,45 +145,41 @@ TEST(PropertyText, RefusedTextNamesPropertyValueAndReasonAndWritesNothing) {
         {L"Font", L"Arial", L"the property is read-only"},
         {L"Data", L"00", L"cannot be set as text"},
     };
-    RegisterTestClasses();
-    TTestForm form;
-    form.SetName(L"Form1");
-    auto* thing = new TTestThing(&form);
+    ThingOnAForm scene;
+    TTestForm& form = scene.form;
+    TTestThing* thing = scene.thing;
     thing->SetCount(3);
     const String before = ComponentToText(&form);
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(String(c.Prop) + L" = " + c.Typed));
         const TPropInfo& p = Prop(*thing, c.Prop);
         EXPECT_EQ(ToUtf8(p.CheckText(thing, c.Typed)), ToUtf8(c.Reason));
-        try {
-            p.SetText(thing, c.Typed);
+        const std::optional<EPropertyError> e = Refusal(p, thing, c.Typed);
+        if (!e) {
             ADD_FAILURE() << "accepted";
-        } catch (const EPropertyError& e) {
-            EXPECT_EQ(e.Property(), c.Prop);
-            EXPECT_EQ(e.Text(), c.Typed);
-            EXPECT_EQ(ToUtf8(e.Reason()), ToUtf8(c.Reason));
-            EXPECT_EQ(ToUtf8(e.Message()), ToUtf8(String(L"Invalid value '") + c.Typed + L"' for property " + c.Prop +
-                                                 L": " + c.Reason));
+            continue;
         }
+        EXPECT_EQ(e->Property(), c.Prop);
+        EXPECT_EQ(e->Text(), c.Typed);
+        EXPECT_EQ(ToUtf8(e->Reason()), ToUtf8(c.Reason));
+        EXPECT_EQ(ToUtf8(e->Message()),
+                  ToUtf8(String(L"Invalid value '") + c.Typed + L"' for property " + c.Prop + L": " + c.Reason));
     }
     EXPECT_EQ(ToUtf8(ComponentToText(&form)), ToUtf8(before));
 }
 
 TEST(PropertyText, SetterThatThrowsIsReportedAndTheOldValueStays) {
     TRefusing r(nullptr);
-    const TPropInfo& width = Prop(r, L"Width");
-    try {
-        width.SetText(&r, L"-3");
-        ADD_FAILURE() << "accepted";
-    } catch (const EPropertyError& e) {
-        EXPECT_EQ(ToUtf8(e.Message()), "Invalid value '-3' for property Width: a width is never negative");
+    const std::optional<EPropertyError> negative = Refusal(Prop(r, L"Width"), &r, L"-3");
+    EXPECT_TRUE(negative) << "accepted";
+    if (negative) {
+        EXPECT_EQ(ToUtf8(negative->Message()), "Invalid value '-3' for property Width: a width is never negative");
     }
     EXPECT_EQ(r.Width(), 5);
-    try {
-        Prop(r, L"Area").SetText(&r, L"1");
-        ADD_FAILURE() << "accepted";
-    } catch (const EPropertyError& e) {
-        EXPECT_EQ(e.Reason(), L"the property is read-only");
+    const std::optional<EPropertyError> readOnly = Refusal(Prop(r, L"Area"), &r, L"1");
+    EXPECT_TRUE(readOnly) << "accepted";
+    if (readOnly) {
+        EXPECT_EQ(readOnly->Reason(), L"the property is read-only");
     }
 }
 

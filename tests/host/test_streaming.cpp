@@ -1,6 +1,7 @@
 // Published-property tables and the text form: writing, reading, the stored-default rule,
 // the loading protocol and the handling of bad input. Windowless; also run natively
 // under the sanitizers (tests/native).
+#include "ReadFailure.h"
 #include "test_streaming_classes.h"
 
 #include <gtest/gtest.h>
@@ -349,16 +350,7 @@ TEST_F(StreamTest, BadInputRaisesReadErrorWithPositionAndLeavesNothing) {
         keep->SetName(L"Kept");
         String before = ComponentToText(&form);
         int live = LiveThings();
-        try {
-            ReadComponentText(c.Text, &form);
-            ADD_FAILURE() << "no error";
-        } catch (const EFormReadError& e) {
-            EXPECT_EQ(e.Line(), c.Line) << ToUtf8(e.Message());
-            EXPECT_EQ(e.Column(), c.Column) << ToUtf8(e.Message());
-            String prefix = Format(L"Line %d, column %d: ", {e.Line(), e.Column()});
-            EXPECT_EQ(e.Message().rfind(prefix, 0), 0u) << ToUtf8(e.Message());
-            EXPECT_NE(e.Message().find(c.Message), String::npos) << ToUtf8(e.Message());
-        }
+        EXPECT_TRUE(ReadFailsAt(c.Text, &form, c.Line, c.Column, c.Message));
         EXPECT_EQ(ComponentToText(&form), before) << "the root is left as it was";
         EXPECT_EQ(form.ComponentCount(), 1);
         EXPECT_EQ(LiveThings(), live) << "every component the read created is destroyed";
@@ -418,13 +410,8 @@ TEST_F(StreamTest, CollectionReadTwiceIsPutBackWhole) {
 TEST_F(StreamTest, FailingSetterBecomesAReadErrorAndIsUndone) {
     // SetName refuses a name that is no identifier; the message names the property.
     TTestForm form;
-    try {
-        ReadComponentText(FormWith(L"    Caption = 'ok'\r\n    Name = 'not valid'"), &form);
-        ADD_FAILURE() << "no error";
-    } catch (const EFormReadError& e) {
-        EXPECT_EQ(e.Line(), 4);
-        EXPECT_NE(e.Message().find(L"cannot set property Name"), String::npos) << ToUtf8(e.Message());
-    }
+    EXPECT_TRUE(ReadFailsAt(FormWith(L"    Caption = 'ok'\r\n    Name = 'not valid'"), &form, 4, 0,
+                            L"cannot set property Name"));
     EXPECT_EQ(form.ComponentCount(), 0);
 }
 

@@ -2,6 +2,7 @@
 // values, order indexes, identifiers beyond ASCII and a byte-order mark, parsed, written
 // and parsed again, and read into components where they mean something; the refusals of
 // their misuse. Windowless; also run natively under the sanitizers (tests/native).
+#include "ReadFailure.h"
 #include "test_streaming_classes.h"
 
 #include <gtest/gtest.h>
@@ -370,14 +371,7 @@ TEST(StreamInherited, MisuseIsAnErrorWithPositionAndPutsEverythingBack) {
         dialog.Ok->SetCaption(L"Before");
         String before = DialogState(dialog);
         int live = LiveThings();
-        try {
-            ReadComponentText(c.Text, &dialog);
-            ADD_FAILURE() << "no error";
-        } catch (const EFormReadError& e) {
-            EXPECT_EQ(e.Line(), c.Line) << ToUtf8(e.Message());
-            EXPECT_EQ(e.Column(), c.Column) << ToUtf8(e.Message());
-            EXPECT_NE(e.Message().find(c.Message), String::npos) << ToUtf8(e.Message());
-        }
+        EXPECT_TRUE(ReadFailsAt(c.Text, &dialog, c.Line, c.Column, c.Message));
         EXPECT_EQ(DialogState(dialog), before);
         EXPECT_EQ(LiveThings(), live);
     }
@@ -468,14 +462,8 @@ TEST(StreamRoots, ReferenceIntoARootReadBeforeResolves) {
 
     // The root is there but not the component: an error as within one root.
     TTestForm other;
-    try {
-        ReadComponentText(L"object Form2: TTestForm\n  Link = Data1.Nothing\nend", &other);
-        ADD_FAILURE() << "no error";
-    } catch (const EFormReadError& e) {
-        EXPECT_EQ(e.Line(), 2);
-        EXPECT_EQ(e.Column(), 10);
-        EXPECT_NE(e.Message().find(L"component Data1.Nothing not found"), String::npos) << ToUtf8(e.Message());
-    }
+    EXPECT_TRUE(ReadFailsAt(L"object Form2: TTestForm\n  Link = Data1.Nothing\nend", &other, 2, 10,
+                            L"component Data1.Nothing not found"));
     data.reset();
     EXPECT_EQ(FindReadRoot(L"Data1"), nullptr) << "a root destroyed is no longer listed";
 }
@@ -501,14 +489,8 @@ TEST(StreamRoots, ReferenceWaitsUntilItsRootIsRead) {
 
     // Items cannot wait: they may be gone before the root comes.
     TTestForm items;
-    try {
-        ReadComponentText(L"object Form5: TTestForm\n  Nodes = <item Target = Data2.Thing9 end>\nend", &items);
-        ADD_FAILURE() << "no error";
-    } catch (const EFormReadError& e) {
-        EXPECT_EQ(e.Line(), 2);
-        EXPECT_EQ(e.Column(), 26);
-        EXPECT_NE(e.Message().find(L"can wait only on a property of a component"), String::npos) << ToUtf8(e.Message());
-    }
+    EXPECT_TRUE(ReadFailsAt(L"object Form5: TTestForm\n  Nodes = <item Target = Data2.Thing9 end>\nend", &items, 2, 26,
+                            L"can wait only on a property of a component"));
 
     auto data = ReadModule(L"Data2");
     EXPECT_EQ(form.Link(), Thing9(*data)) << "set when the root is read";

@@ -7,6 +7,8 @@
 #include "host/ImgList.h"
 #include "host/Streaming.h"
 
+#include "ReadFailure.h"
+
 #include <gtest/gtest.h>
 
 using namespace host;
@@ -186,14 +188,7 @@ TEST(StreamVcl, BadNodeIsAReadErrorAndLeavesNothing) {
                   L"    Items = <\n      item\n        Text = 'a'\n        Items = <item Txt = 'b' end>\n      end>\n"
                   L"  end\n"
                   L"end\n";
-    try {
-        ReadComponentText(text, &form);
-        ADD_FAILURE() << "no error";
-    } catch (const EFormReadError& e) {
-        EXPECT_EQ(e.Line(), 6);
-        EXPECT_EQ(e.Column(), 23);
-        EXPECT_NE(e.Message().find(L"unknown property Txt"), String::npos) << ToUtf8(e.Message());
-    }
+    EXPECT_TRUE(streamtest::ReadFailsAt(text, &form, 6, 23, L"unknown property Txt"));
     EXPECT_EQ(form.ComponentCount(), 0);
     EXPECT_EQ(form.ControlCount(), 0);
 }

@@ -8,32 +8,21 @@
 #include "host/ImgList.h"
 #include "host/StdCtrls.h"
 
-#include "FreedMemory.h"
-#include "Support.h"
+#include "DestroyFromEvents.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <string>
 
 using namespace host;
 
 namespace {
 
 // A shown, active form with the tree (A with A1 and A2, B, C) and an edit to take the focus.
-struct Scene {
-    TForm* Form = nullptr;
+struct Scene : vtest::DestroyScene {
     TCustomTreeView* Tree = nullptr;
-    TEdit* Other = nullptr;
-    HWND Window = nullptr;
     TTreeNode *A = nullptr, *A1 = nullptr, *B = nullptr, *C = nullptr;
 
-    Scene() {
-        Form = new TForm(nullptr);
-        Form->SetBounds(60, 60, 320, 300);
-        Other = new TEdit(Form);
-        Other->SetParent(Form);
-        Other->SetBounds(8, 230, 100, 24);
+    Scene() : DestroyScene(320) {
         Tree = new TCustomTreeView(Form);
         Tree->SetParent(Form);
         Tree->SetBounds(8, 8, 280, 210);
@@ -42,51 +31,22 @@ struct Scene {
         Tree->Items()->AddChild(A, L"A2");
         B = Tree->Items()->Add(nullptr, L"B");
         C = Tree->Items()->Add(nullptr, L"C");
-        vtest::ShowAndActivate(Form);
-        Window = Tree->Handle();
+        Show(Tree);
     }
-    ~Scene() { delete Form; }
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
 
     // The middle of a row's text, in client coordinates of the tree.
     POINT On(TTreeNode* n) const {
         const TRect r = n->DisplayRect(true);
         return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     }
-    // Mouse and key input sent to the tree's window by its handle, which stays valid to
-    // hold after the control went.
-    void Mouse(UINT msg, POINT p, WPARAM keys) const {
-        POINT screen = p;
-        ::ClientToScreen(Window, &screen);
-        ::SetCursorPos(screen.x, screen.y);
-        ::SendMessageW(Window, msg, keys, vtest::PointLParam(p.x, p.y));
-    }
-    void Click(POINT p) const {
-        Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
-        Mouse(WM_LBUTTONUP, p, 0);
-    }
-    // The middle of a row's expand button, as the native control finds it.
-    POINT Button(TTreeNode* n) const { return vtest::TreeButtonOnRow(Window, On(n)); }
+    POINT Button(TTreeNode* n) const { return ButtonOn(On(n)); }
     void Key(UINT vk) const {
         ::SendMessageW(Window, WM_KEYDOWN, vk, vtest::KeyLParam(vk, false));
         ::SendMessageW(Window, WM_KEYUP, vk, vtest::KeyLParam(vk, true));
     }
-    void Paint() const {
-        ::InvalidateRect(Window, nullptr, TRUE);
-        ::UpdateWindow(Window);
-    }
 };
 
-// What a case's handler deletes: the tree view itself, or the form it sits on.
-enum class Victim { Tree, Form };
-
-// A case installs a handler that calls kill(), then makes the window raise the event.
-struct Case {
-    const char* Name;
-    std::function<void(Scene&, const std::function<void()>& kill)> Arm;
-    std::function<void(Scene&)> Act;
-};
+using Case = vtest::DestroyCase<Scene>;
 
 const Case kCases[] = {
     {"OnChanging, a click on a row",
@@ -229,12 +189,7 @@ const Case kCases[] = {
      [](Scene& s) { s.Click(s.On(s.B)); }},
     {"OnDblClick",
      [](Scene& s, auto& kill) { s.Tree->OnDblClick = [&kill](TObject*) { kill(); }; },
-     [](Scene& s) {
-         const POINT p = s.On(s.B);
-         s.Click(p);
-         s.Mouse(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
-         s.Mouse(WM_LBUTTONUP, p, 0);
-     }},
+     [](Scene& s) { s.DoubleClick(s.On(s.B)); }},
     {"OnMouseMove",
      [](Scene& s, auto& kill) { s.Tree->OnMouseMove = [&kill](TObject*, TShiftState, int, int) { kill(); }; },
      [](Scene& s) { s.Mouse(WM_MOUSEMOVE, s.On(s.C), 0); }},
@@ -270,44 +225,11 @@ const Case kCases[] = {
 // it is raised; the message that raised it runs to its end without touching what went,
 // nothing is reported, and the application goes on: a new tree on a new form works.
 TEST(TreeViewDestroyedFromItsEvents, NothingTouchesTheControlAfterward) {
-    for (Victim victim : {Victim::Tree, Victim::Form}) {
-        for (const Case& c : kCases) {
-            SCOPED_TRACE(std::string(c.Name) + (victim == Victim::Tree ? " deletes the tree" : " deletes the form"));
-            vtest::ExceptionCatcher caught;
-            vtest::FreedMemoryTrap trap;
-            auto* scene = new Scene;
-            bool killed = false;
-            const std::function<void()> kill = [&] {
-                if (std::exchange(killed, true)) return;
-                if (victim == Victim::Tree) {
-                    delete scene->Tree;
-                } else {
-                    delete scene->Form;
-                    scene->Form = nullptr;
-                }
-                scene->Tree = nullptr;
-                trap.Spring();
-            };
-            c.Arm(*scene, kill);
-            c.Act(*scene);
-            vtest::PumpUntil([&] { return killed; }, 1000);
-            EXPECT_TRUE(killed) << "the event was not raised";
-            EXPECT_TRUE(trap.Untouched());
-            trap.Release();
-            EXPECT_FALSE(::IsWindow(scene->Window));
-            EXPECT_EQ(caught.Count(), 0u) << (caught.Count() ? caught.Exceptions()[0].Message : "");
-            if (scene->Form) {
-                EXPECT_EQ(scene->Form->ControlCount(), 1);  // only the edit is left
-            }
-            delete scene;
-            vtest::PumpMessages();
-
-            Scene after;
-            after.B->SetSelected(true);
-            after.Paint();
-            EXPECT_EQ(after.Tree->Selected(), after.B);
-        }
-    }
+    vtest::RunDestroyCases<Scene>(kCases, &Scene::Tree, "tree", [](Scene& after) {
+        after.B->SetSelected(true);
+        after.Paint();
+        EXPECT_EQ(after.Tree->Selected(), after.B);
+    });
 }
 
 // A handler that makes the control's window again (a setter of a window style) from inside

@@ -252,28 +252,6 @@ TEST_F(CheckListTest, TheRecordIsTheItemsObjectAndGoesWithTheItem) {
     EXPECT_EQ(list->WrapperCount(), 0u);
     EXPECT_EQ(TCheckListBoxDataWrapper::LiveCount(), baseline);
 }
-
-TEST_F(CheckListTest, EveryRecordLookupRaisesListErrorOutsideTheList) {
-    TTestCheckList* list = List();
-    Fill({L"a", L"b"});
-    const std::vector<std::pair<const char*, std::function<void(int)>>> operations = {
-        {"GetChecked", [&](int i) { list->GetChecked(i); }},
-        {"SetChecked", [&](int i) { list->SetChecked(i, true); }},
-        {"GetState", [&](int i) { list->GetState(i); }},
-        {"SetState", [&](int i) { list->SetState(i, cbGrayed); }},
-    };
-    for (const auto& [name, call] : operations) {
-        for (int index : {2, -1}) {
-            try {
-                call(index);
-                ADD_FAILURE() << name << "(" << index << ") raised nothing";
-            } catch (const host::EListError& e) {
-                EXPECT_EQ(e.Message(), L"List index out of bounds (" + std::to_wstring(index) + L")") << name;
-            }
-        }
-    }
-    EXPECT_EQ(list->WrapperCount(), 0u);
-}
 #endif
 
 TEST(CheckListRecords, DestroyingTheListBoxReleasesItsRecords) {
@@ -351,6 +329,8 @@ TEST_F(CheckListTest, StatesAndObjectsFollowTheirItemsAcrossARecreatedWindow) {
     EXPECT_EQ(list->Items()->Objects(2), nullptr);
 }
 
+#endif
+
 // ---- errors ---------------------------------------------------------------------------------
 
 TEST_F(CheckListTest, EveryRecordLookupRaisesListErrorOutsideTheList) {
@@ -361,9 +341,11 @@ TEST_F(CheckListTest, EveryRecordLookupRaisesListErrorOutsideTheList) {
         {"SetChecked", [&](int i) { list->SetChecked(i, true); }},
         {"GetState", [&](int i) { list->GetState(i); }},
         {"SetState", [&](int i) { list->SetState(i, cbGrayed); }},
+#if HOST_FLAVOUR >= 40
         {"GetItemData", [&](int i) { list->GetItemData(i); }},
         {"SetItemData", [&](int i) { list->SetItemData(i, 5); }},
         {"DeleteString", [&](int i) { list->DeleteString(i); }},
+#endif
     };
     for (const auto& [name, call] : operations) {
         for (int index : {2, -1}) {
@@ -376,13 +358,14 @@ TEST_F(CheckListTest, EveryRecordLookupRaisesListErrorOutsideTheList) {
         }
     }
     EXPECT_EQ(list->WrapperCount(), 0u);
+#if HOST_FLAVOUR >= 40
     EXPECT_EQ(list->Items()->Count(), 2);
     // A toggle checks the range itself.
     list->ToggleClickCheck(2);
     list->ToggleClickCheck(-1);
     EXPECT_EQ(StatesText(list), "unchecked unchecked");
-}
 #endif
+}
 
 // ---- toggles ---------------------------------------------------------------------------------
 

@@ -79,6 +79,24 @@ private:
     bool FSaved;
 };
 
+// The composition window put at (77, 77), then the editor moved over the cell a little
+// wider: where the composition window is now.
+::testing::AssertionResult CompositionAfterAMove(TVarnelEdit* editor, const TRect& cell, POINT& at) {
+    HIMC context = ::ImmGetContext(editor->Handle());
+    if (!context) return ::testing::AssertionFailure() << "the editor has no input context";
+    COMPOSITIONFORM reset{};
+    reset.dwStyle = CFS_POINT;
+    reset.ptCurrentPos = POINT{77, 77};
+    ::ImmSetCompositionWindow(context, &reset);
+    editor->Move(host::Bounds(cell.Left, cell.Top, cell.Width() + 10, cell.Height()));
+    COMPOSITIONFORM form{};
+    const bool read = ::ImmGetCompositionWindow(context, &form);
+    ::ImmReleaseContext(editor->Handle(), context);
+    if (!read) return ::testing::AssertionFailure() << "the composition window could not be read";
+    at = form.ptCurrentPos;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // ---- style ------------------------------------------------------------------------------------
@@ -471,23 +489,15 @@ TEST_F(VarnelTest, FarEastSystemsPlaceTheCompositionAndRestoreTheInputMethod) {
         Open(etsEllipsis, L"value");
         Editor()->SetFocus();
         // The composition window starts where the text area starts.
-        HIMC context = ::ImmGetContext(EditWindow());
-        ASSERT_NE(context, nullptr);
-        COMPOSITIONFORM reset{};
-        reset.dwStyle = CFS_POINT;
-        reset.ptCurrentPos = POINT{77, 77};
-        ::ImmSetCompositionWindow(context, &reset);
-        Editor()->Move(host::Bounds(Cell.Left, Cell.Top, Cell.Width() + 10, Cell.Height()));
-        COMPOSITIONFORM form{};
-        ASSERT_TRUE(::ImmGetCompositionWindow(context, &form));
-        ::ImmReleaseContext(EditWindow(), context);
+        POINT at{};
+        ASSERT_TRUE(CompositionAfterAMove(Editor(), Cell, at));
         const TRect area = Editor()->TextArea();
-        if (farEast) EXPECT_EQ((TPoint{form.ptCurrentPos.x, form.ptCurrentPos.y}), (TPoint{area.Left, area.Top}));
+        if (farEast) EXPECT_EQ((TPoint{at.x, at.y}), (TPoint{area.Left, area.Top}));
         else if (vtest::PlatformShows(vtest::TPlatformBehaviour::EditPlacesCompositionWindow)) {
             POINT caret{};
             ::GetCaretPos(&caret);
-            EXPECT_EQ(form.ptCurrentPos.x, caret.x) << "the platform's edit put it at its caret";
-        } else EXPECT_EQ(form.ptCurrentPos.x, 77);
+            EXPECT_EQ(at.x, caret.x) << "the platform's edit put it at its caret";
+        } else EXPECT_EQ(at.x, 77);
 
         // Losing the focus puts the input method back to the screen's default.
         Editor()->SetImeName(L"another");
@@ -505,17 +515,9 @@ TEST_F(VarnelTest, OnAFarEastSystemTheCompositionStaysWhereItIs) {
     FarEastLocale locale;
     Open(etsEllipsis, L"value");
     Editor()->SetFocus();
-    HIMC context = ::ImmGetContext(EditWindow());
-    ASSERT_NE(context, nullptr);
-    COMPOSITIONFORM reset{};
-    reset.dwStyle = CFS_POINT;
-    reset.ptCurrentPos = POINT{77, 77};
-    ::ImmSetCompositionWindow(context, &reset);
-    Editor()->Move(host::Bounds(Cell.Left, Cell.Top, Cell.Width() + 10, Cell.Height()));
-    COMPOSITIONFORM form{};
-    ASSERT_TRUE(::ImmGetCompositionWindow(context, &form));
-    ::ImmReleaseContext(EditWindow(), context);
-    EXPECT_EQ(form.ptCurrentPos.x, 77);
+    POINT at{};
+    ASSERT_TRUE(CompositionAfterAMove(Editor(), Cell, at));
+    EXPECT_EQ(at.x, 77);
     ::SetFocus(Host()->Handle());  // losing the focus touches no input method
     vtest::PumpMessages();
     EXPECT_EQ(::GetFocus(), Host()->Handle());

@@ -2,10 +2,7 @@
 // tables give, the value each shows, the editor style and list of each kind, what a commit
 // writes and what a refused value does; several objects at once; objects that go away;
 // all through real key and mouse messages.
-#include "FormFixture.h"
-#include "inspector/PropertyInspector.h"
-
-#include "inplace/VarnelEdit.h"
+#include "InspectorFixture.h"
 
 #include "host/Graphics.h"
 #include "host/StdCtrls.h"
@@ -173,14 +170,10 @@ public:
     }
 };
 
-class Inspector : public vtest::FormFixture<TTestInspector> {
+class Inspector : public inspectortest::InspectorFixture<TTestInspector> {
 public:
     TTestInspector* CreateControl(host::TForm* form) override {
-        form->SetBounds(100, 100, 420, 460);
-        auto* v = new TTestInspector(form);
-        v->SetParent(form);
-        v->SetBounds(10, 10, 380, 380);
-        v->SetWidthOutline(120);
+        auto* v = MakeInspector(form, 380);
         v->SetTabOrder(0);
         other = new host::TEdit(form);
         other->SetParent(form);
@@ -189,7 +182,7 @@ public:
         return v;
     }
     void SetUp() override {
-        vtest::FormFixture<TTestInspector>::SetUp();
+        InspectorFixture::SetUp();
         root = std::make_unique<TSampleRoot>();
         root->SetName(L"Root1");
         a = new TSample(root.get());
@@ -197,38 +190,11 @@ public:
         b = new TSample(root.get());
         b->SetName(L"SampleB");
         a->Lines()->SetText(L"one\r\ntwo\r\n");
-        View()->SetSelection(a);
-        View()->SetFocus();
-        vtest::PumpMessages();
+        Inspect(a);
     }
     void TearDown() override {
-        vtest::FormFixture<TTestInspector>::TearDown();
+        InspectorFixture::TearDown();
         root.reset();
-    }
-
-    TTestInspector* View() const { return Control(); }
-    TVarnelEdit* Editor() const { return View()->InplaceEditor(); }
-    bool EditorShown() const { return Editor() && Editor()->Visible(); }
-
-    TTreeNode* Row(const wchar_t* path) {
-        TTreeNode* n = View()->FindRow(path);
-        EXPECT_NE(n, nullptr) << vtest::Utf8(path);
-        return n;
-    }
-    std::string Value(const wchar_t* path) { return vtest::Utf8(View()->RowValue(Row(path))); }
-
-    // Selects the row, opens the editor with F2, types text over the value and presses Enter.
-    ::testing::AssertionResult Edit(const wchar_t* path, const std::wstring& text) {
-        TTreeNode* n = View()->FindRow(path);
-        if (!n) return ::testing::AssertionFailure() << "no row " << vtest::Utf8(path);
-        View()->SetSelected(n);
-        vtest::PumpMessages();
-        vtest::PressKey(VK_F2);
-        if (!EditorShown()) return ::testing::AssertionFailure() << "the editor did not open";
-        vtest::TypeText(text);
-        vtest::PressKey(VK_RETURN);
-        vtest::PumpMessages();
-        return ::testing::AssertionSuccess();
     }
 
     // The open search box covers no part of the client area (where every row is) and lies
@@ -811,35 +777,32 @@ TEST_F(Inspector, TooltipsShowOnlyCutOffText) {
 // The lists as a user works them: Alt+Down drops the list, Down moves, Enter chooses; in
 // the set's check list Space checks the current member.
 TEST_F(Inspector, ListsChooseWithTheKeys) {
-    View()->SetSelected(Row(L"Shape"));
-    vtest::PumpMessages();
-    vtest::PressKey(VK_F2);
-    ASSERT_TRUE(EditorShown());
-    {
-        vtest::KeyState alt({VK_MENU});
-        vtest::PostKeyPress(VK_DOWN, true);
-    }
-    ASSERT_TRUE(Editor()->ListVisible());
+    // The row's editor with its list dropped down by Alt+Down.
+    auto dropDown = [&](const wchar_t* path) -> ::testing::AssertionResult {
+        ::testing::AssertionResult opened = Open(path);
+        if (!opened) return opened;
+        {
+            vtest::KeyState alt({VK_MENU});
+            vtest::PostKeyPress(VK_DOWN, true);
+        }
+        if (!Editor()->ListVisible()) return ::testing::AssertionFailure() << "the list did not drop down";
+        return ::testing::AssertionSuccess();
+    };
+    // Enter closes the list on its choice, Enter again commits it.
+    auto enterTwice = [] {
+        vtest::PostKeyPress(VK_RETURN);
+        vtest::PressKey(VK_RETURN);
+        vtest::PumpMessages();
+    };
+    ASSERT_TRUE(dropDown(L"Shape"));
     vtest::PostKeyPress(VK_DOWN);
-    vtest::PostKeyPress(VK_RETURN);
-    vtest::PressKey(VK_RETURN);
-    vtest::PumpMessages();
+    enterTwice();
     EXPECT_EQ(a->Shape(), shSquare);
 
-    View()->SetSelected(Row(L"Options"));
-    vtest::PumpMessages();
-    vtest::PressKey(VK_F2);
-    ASSERT_TRUE(EditorShown());
-    {
-        vtest::KeyState alt({VK_MENU});
-        vtest::PostKeyPress(VK_DOWN, true);
-    }
-    ASSERT_TRUE(Editor()->ListVisible());
+    ASSERT_TRUE(dropDown(L"Options"));
     vtest::PostKeyPress(VK_DOWN);  // nothing checked: the first Down comes to the first member
     vtest::PostKeyPress(VK_SPACE);
-    vtest::PostKeyPress(VK_RETURN);
-    vtest::PressKey(VK_RETURN);
-    vtest::PumpMessages();
+    enterTwice();
     EXPECT_EQ(a->Options(), (TOptions{optFirst}));
     EXPECT_EQ(Value(L"Options"), "[optFirst]");
 }
@@ -854,10 +817,7 @@ TEST_F(Inspector, ColourHasItsNamesAndAnEllipsisToTheDialog) {
         c = dialogs == 1 ? 0x123456 : host::clRed;
         return true;
     };
-    View()->SetSelected(Row(L"Color"));
-    vtest::PumpMessages();
-    vtest::PressKey(VK_F2);
-    ASSERT_TRUE(EditorShown());
+    ASSERT_TRUE(Open(L"Color"));
     ASSERT_EQ(Editor()->EditStyle(), etsPickListEllipsis);
     // The two buttons: three black squares in the ellipsis, the arrow's black glyph in its own.
     const TRect dots = Editor()->EllipsisRect();

@@ -1,10 +1,7 @@
 // The inspector over a collection (a parent row of one row per item, each a parent of the
 // item's properties), Refresh after items come and go, and selected or shown objects that
 // are no components (a font, a collection item) going away.
-#include "FormFixture.h"
-#include "inspector/PropertyInspector.h"
-
-#include "inplace/VarnelEdit.h"
+#include "InspectorFixture.h"
 
 #include "host/Graphics.h"
 #include "host/StdCtrls.h"
@@ -73,56 +70,22 @@ private:
     String FCaption = L"grid";
 };
 
-class InspectorItems : public vtest::FormFixture<TPropertyInspector> {
+class InspectorItems : public inspectortest::InspectorFixture<TPropertyInspector> {
 public:
-    TPropertyInspector* CreateControl(host::TForm* form) override {
-        form->SetBounds(100, 100, 420, 460);
-        auto* v = new TPropertyInspector(form);
-        v->SetParent(form);
-        v->SetBounds(10, 10, 380, 400);
-        v->SetWidthOutline(120);
-        return v;
-    }
+    TPropertyInspector* CreateControl(host::TForm* form) override { return MakeInspector(form, 400); }
     void SetUp() override {
-        vtest::FormFixture<TPropertyInspector>::SetUp();
+        InspectorFixture::SetUp();
         root = std::make_unique<host::TComponent>(nullptr);
         grid = new TGrid(root.get());
         grid->SetName(L"Grid1");
         grid->AddColumn(L"Name");
         grid->AddColumn(L"Size");
         grid->AddColumn(L"Date");
-        View()->SetSelection(grid);
-        View()->SetFocus();
-        vtest::PumpMessages();
+        Inspect(grid);
     }
     void TearDown() override {
-        vtest::FormFixture<TPropertyInspector>::TearDown();
+        InspectorFixture::TearDown();
         root.reset();
-    }
-    TPropertyInspector* View() const { return Control(); }
-    TVarnelEdit* Editor() const { return View()->InplaceEditor(); }
-    bool EditorShown() const { return Editor() && Editor()->Visible(); }
-
-    // The rows under a path (the top level for ""): "caption = value" each.
-    std::vector<std::string> Rows(const wchar_t* path) {
-        TTreeNode* parent = *path ? View()->FindRow(path) : nullptr;
-        if (*path && !parent) return {"no row " + vtest::Utf8(path)};
-        if (parent) parent->Expand(false);
-        std::vector<std::string> out;
-        for (TTreeNode* n = parent ? parent->getFirstChild() : View()->Items()->GetFirstNode(); n; n = n->getNextSibling())
-            out.push_back(vtest::Utf8(n->Text() + L" = " + View()->RowValue(n)));
-        return out;
-    }
-    // Opens the editor on a row with F2 and types text, leaving it pending.
-    ::testing::AssertionResult Type(const wchar_t* path, const std::wstring& text) {
-        TTreeNode* n = View()->FindRow(path);
-        if (!n) return ::testing::AssertionFailure() << "no row " << vtest::Utf8(path);
-        View()->SetSelected(n);
-        vtest::PumpMessages();
-        vtest::PressKey(VK_F2);
-        if (!EditorShown()) return ::testing::AssertionFailure() << "the editor did not open";
-        vtest::TypeText(text);
-        return ::testing::AssertionSuccess();
     }
     // Every row the inspector has, walked depth first, painted: nothing may read a freed object.
     void PaintAll() {

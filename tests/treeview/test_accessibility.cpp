@@ -3,6 +3,7 @@
 // WinEvent hook of the test process (out of context: delivered as the queue is pumped,
 // on Windows and on Wine alike).
 
+#include "ChildVariant.h"
 #include "FormFixture.h"
 #include "TreeText.h"
 #include "inplace/VarnelEdit.h"
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace varnel;
+using vtest::Child;
 using host::String;
 
 namespace {
@@ -56,14 +58,6 @@ public:
 private:
     T* FPtr = nullptr;
 };
-
-VARIANT Child(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = id;
-    return v;
-}
 
 std::string Hex(HRESULT hr) {
     char buf[16];
@@ -169,11 +163,20 @@ protected:
         return 0;
     }
 
-    std::string Name(LONG id) {
+    // A text of a child, read as Answer gives it.
+    std::string Text(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, BSTR*), LONG id) {
         BSTR b = nullptr;
-        const HRESULT hr = Acc()->get_accName(Child(id), &b);
+        const HRESULT hr = (Acc()->*get)(Child(id), &b);
         return Answer(hr, b);
     }
+    // A number of a child (-1 when it is none), which the object must answer.
+    LONG Number(HRESULT (STDMETHODCALLTYPE IAccessible::*get)(VARIANT, VARIANT*), LONG id) {
+        VARIANT v;
+        VariantInit(&v);
+        EXPECT_EQ((Acc()->*get)(Child(id), &v), S_OK);
+        return V_VT(&v) == VT_I4 ? V_I4(&v) : -1;
+    }
+    std::string Name(LONG id) { return Text(&IAccessible::get_accName, id); }
     std::string Value(LONG id) {
         BSTR b = nullptr;
         const HRESULT hr = Acc()->get_accValue(Child(id), &b);
@@ -182,28 +185,10 @@ protected:
         }
         return Answer(hr, b);
     }
-    std::string Help(LONG id) {
-        BSTR b = nullptr;
-        const HRESULT hr = Acc()->get_accHelp(Child(id), &b);
-        return Answer(hr, b);
-    }
-    std::string DefaultAction(LONG id) {
-        BSTR b = nullptr;
-        const HRESULT hr = Acc()->get_accDefaultAction(Child(id), &b);
-        return Answer(hr, b);
-    }
-    LONG State(LONG id) {
-        VARIANT v;
-        VariantInit(&v);
-        EXPECT_EQ(Acc()->get_accState(Child(id), &v), S_OK);
-        return V_VT(&v) == VT_I4 ? V_I4(&v) : -1;
-    }
-    LONG Role(LONG id) {
-        VARIANT v;
-        VariantInit(&v);
-        EXPECT_EQ(Acc()->get_accRole(Child(id), &v), S_OK);
-        return V_VT(&v) == VT_I4 ? V_I4(&v) : -1;
-    }
+    std::string Help(LONG id) { return Text(&IAccessible::get_accHelp, id); }
+    std::string DefaultAction(LONG id) { return Text(&IAccessible::get_accDefaultAction, id); }
+    LONG State(LONG id) { return Number(&IAccessible::get_accState, id); }
+    LONG Role(LONG id) { return Number(&IAccessible::get_accRole, id); }
     LONG Navigate(LONG from, LONG dir, HRESULT* result = nullptr) {
         VARIANT v;
         VariantInit(&v);

@@ -7,8 +7,8 @@
 // deleted it; a trap fills the freed memory at once, so a later read of the dead control
 // crashes and a later write shows. A client's call during which the control went hears
 // RPC_E_DISCONNECTED, as every later call of the cut-off object does.
-#include "FreedMemory.h"
-#include "Support.h"
+#include "ChildVariant.h"
+#include "DestroyFromEvents.h"
 #include "TreeText.h"
 #include "inplace/VarnelEdit.h"
 #include "treeview/VarnelView.h"
@@ -21,12 +21,10 @@
 #include <ole2.h>
 #include <oleacc.h>
 
-#include <functional>
 #include <memory>
-#include <string>
-#include <utility>
 
 using namespace varnel;
+using vtest::Child;
 using host::TRect;
 
 namespace {
@@ -45,31 +43,15 @@ Accessible ObjectOf(HWND window) {
     return Accessible(acc);
 }
 
-VARIANT Child(LONG id) {
-    VARIANT v;
-    VariantInit(&v);
-    V_VT(&v) = VT_I4;
-    V_I4(&v) = id;
-    return v;
-}
-
 // A shown, active form with the control: a check parent R with A (checked) and B, then
 // two options O1 (set) and O2, and a collapsed parent P with P1, of no state; and an edit
 // beside it.
-struct Scene {
-    host::TForm* Form = nullptr;
-    host::TEdit* Other = nullptr;
+struct Scene : vtest::DestroyScene {
     TVarnelView* View = nullptr;
-    HWND Window = nullptr;
     treetext::NodeMap Nodes;
 
-    Scene() {
+    Scene() : DestroyScene(360) {
         vtest::MoveCursorAway();  // the mouse enters only when a case moves it there
-        Form = new host::TForm(nullptr);
-        Form->SetBounds(60, 60, 360, 300);
-        Other = new host::TEdit(Form);
-        Other->SetParent(Form);
-        Other->SetBounds(8, 230, 100, 24);
         View = new TVarnelView(Form);
         View->SetParent(Form);
         View->SetBounds(8, 8, 320, 210);
@@ -78,32 +60,15 @@ struct Scene {
         Nodes = treetext::Build(View->Items(), L"R:3 { A:2 B:1 } O1:4 O2:5 P:0 { P1:0 }");
         View->Items()->GetFirstNode()->Expand(false);
         View->OnGetNodeData = [](TTreeNode* n, String& data, bool&, int&) { data = L"value of " + n->Text(); };
-        vtest::ShowAndActivate(Form);
-        Window = View->Handle();
+        Show(View);
     }
-    ~Scene() { delete Form; }
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
 
     TTreeNode* N(const wchar_t* name) const { return Nodes.at(name); }
     POINT On(const wchar_t* name) const {
         const TRect r = N(name)->DisplayRect(true);
         return POINT{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     }
-    // Input sent to the control's window by its handle, which stays valid to hold after
-    // the control went.
-    void Mouse(UINT msg, POINT p, WPARAM keys) const {
-        POINT screen = p;
-        ::ClientToScreen(Window, &screen);
-        ::SetCursorPos(screen.x, screen.y);
-        ::SendMessageW(Window, msg, keys, vtest::PointLParam(p.x, p.y));
-    }
-    void Click(POINT p) const {
-        Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
-        Mouse(WM_LBUTTONUP, p, 0);
-    }
-    // The middle of a row's expand button, as the native control finds it.
-    POINT Button(const wchar_t* name) const { return vtest::TreeButtonOnRow(Window, On(name)); }
+    POINT Button(const wchar_t* name) const { return ButtonOn(On(name)); }
     // The row selected and the focus in the control, for a key.
     void Focus(const wchar_t* name) const {
         View->SetSelected(N(name));
@@ -125,18 +90,18 @@ struct Scene {
         ASSERT_TRUE(acc);
         EXPECT_EQ(acc->accDoDefaultAction(Child(Id(acc.get(), name))), S_OK);
     }
-    void Paint() const {
-        ::InvalidateRect(Window, nullptr, TRUE);
-        ::UpdateWindow(Window);
-    }
     // Selects the row and opens the editor on it with F2; answers the editor's window.
     HWND Edit(const wchar_t* name) const {
-        View->SetSelected(N(name));
-        View->SetFocus();
-        vtest::PumpMessages();
+        Focus(name);
         vtest::PressKey(VK_F2, Window);
         vtest::PumpMessages();
         return View && View->InplaceEditor() ? View->InplaceEditor()->Handle() : nullptr;
+    }
+    // A change typed into the row's editor, then a key that ends the edit.
+    void TypeThenPress(const wchar_t* name, UINT key) const {
+        const HWND editor = Edit(name);
+        vtest::TypeChar(L'x', editor);
+        vtest::PressKey(key, editor);
     }
     // The value cells as pick lists of three captions.
     void PickList() const {
@@ -144,6 +109,9 @@ struct Scene {
         View->OnGetPicklist = [](TTreeNode*, host::TStrings*& list) {
             for (const wchar_t* c : {L"one", L"two", L"three"}) list->Add(c);
         };
+    }
+    void Ellipsis() const {
+        View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsEllipsis; };
     }
     // The accessible object of the open editor, and of its list as the editor's child.
     Accessible EditorObject() const { return ObjectOf(View->InplaceEditor()->Handle()); }
@@ -157,6 +125,24 @@ struct Scene {
         }
         return Accessible(list);
     }
+    // The default action of the editor on row A, asked for by a client.
+    void EditorDefaultAction() const {
+        Edit(L"A");
+        const Accessible editor = EditorObject();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
+    }
+    // The default action of an item of row A's dropped-down list (closed first or not).
+    void ListItemDefaultAction(LONG item, bool closeFirst) const {
+        Edit(L"A");
+        View->InplaceEditor()->DropDown();
+        const Accessible editor = EditorObject();
+        ASSERT_TRUE(editor);
+        const Accessible list = ListObject(editor.get());
+        ASSERT_TRUE(list);
+        if (closeFirst) View->InplaceEditor()->CloseUp(false);
+        EXPECT_EQ(list->accDoDefaultAction(Child(item)), S_OK);
+    }
     // The application toggles the state of the row a click lands on.
     void ToggleOnClick() const {
         TVarnelView* view = View;
@@ -166,14 +152,7 @@ struct Scene {
     }
 };
 
-enum class Victim { View, Form };
-
-// A case installs a handler that calls kill(), then makes the window raise the event.
-struct Case {
-    const char* Name;
-    std::function<void(Scene&, const std::function<void()>& kill)> Arm;
-    std::function<void(Scene&)> Act;
-};
+using Case = vtest::DestroyCase<Scene>;
 
 const Case kCases[] = {
     {"OnGetNodeData, a paint",
@@ -227,18 +206,10 @@ const Case kCases[] = {
      [](Scene& s) { s.Edit(L"B"); }},
     {"OnValidateNodeData, Enter in the editor",
      [](Scene& s, auto& kill) { s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); }; },
-     [](Scene& s) {
-         const HWND editor = s.Edit(L"B");
-         vtest::TypeChar(L'x', editor);
-         vtest::PressKey(VK_RETURN, editor);
-     }},
+     [](Scene& s) { s.TypeThenPress(L"B", VK_RETURN); }},
     {"OnValidateNodeData, Down in the editor",
      [](Scene& s, auto& kill) { s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); }; },
-     [](Scene& s) {
-         const HWND editor = s.Edit(L"A");
-         vtest::TypeChar(L'x', editor);
-         vtest::PressKey(VK_DOWN, editor);
-     }},
+     [](Scene& s) { s.TypeThenPress(L"A", VK_DOWN); }},
     {"OnKeyDown, a key the editor hands on",
      [](Scene& s, auto& kill) {
          s.View->OnKeyDown = [&kill](host::TObject*, host::Word& key, host::TShiftState) {
@@ -255,7 +226,7 @@ const Case kCases[] = {
      [](Scene& s) { vtest::TypeChar(L'q', s.Edit(L"A")); }},
     {"OnEditButtonClick, the click key in an ellipsis editor",
      [](Scene& s, auto& kill) {
-         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsEllipsis; };
+         s.Ellipsis();
          s.View->OnEditButtonClick = [&kill](TTreeNode*) { kill(); };
      },
      [](Scene& s) { vtest::PressKey(VK_F2, s.Edit(L"A")); }},
@@ -271,10 +242,7 @@ const Case kCases[] = {
      }},
     {"OnValidateNodeData, a click on a caption of the dropped-down list",
      [](Scene& s, auto& kill) {
-         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsPickList; };
-         s.View->OnGetPicklist = [](TTreeNode*, host::TStrings*& list) {
-             for (const wchar_t* c : {L"one", L"two", L"three"}) list->Add(c);
-         };
+         s.PickList();
          s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); };
      },
      [](Scene& s) {
@@ -290,10 +258,7 @@ const Case kCases[] = {
      }},
     {"OnValidateNodeData, Enter on another caption of the dropped-down list",
      [](Scene& s, auto& kill) {
-         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsPickList; };
-         s.View->OnGetPicklist = [](TTreeNode*, host::TStrings*& list) {
-             for (const wchar_t* c : {L"one", L"two", L"three"}) list->Add(c);
-         };
+         s.PickList();
          s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); };
      },
      [](Scene& s) {
@@ -306,9 +271,7 @@ const Case kCases[] = {
     {"OnStateChanging, Insert",
      [](Scene& s, auto& kill) { s.View->OnStateChanging = [&kill](TTreeNode*, bool&) { kill(); }; },
      [](Scene& s) {
-         s.View->SetSelected(s.N(L"A"));
-         s.View->SetFocus();
-         vtest::PumpMessages();
+         s.Focus(L"A");
          vtest::PressKey(VK_INSERT, s.Window);
      }},
     {"OnMouseDown",
@@ -326,12 +289,7 @@ const Case kCases[] = {
      [](Scene& s) { s.Click(s.On(L"B")); }},
     {"OnDblClick",
      [](Scene& s, auto& kill) { s.View->OnDblClick = [&kill](host::TObject*) { kill(); }; },
-     [](Scene& s) {
-         const POINT p = s.On(L"B");
-         s.Click(p);
-         s.Mouse(WM_LBUTTONDBLCLK, p, MK_LBUTTON);
-         s.Mouse(WM_LBUTTONUP, p, 0);
-     }},
+     [](Scene& s) { s.DoubleClick(s.On(L"B")); }},
     {"OnMouseMove",
      [](Scene& s, auto& kill) { s.View->OnMouseMove = [&kill](host::TObject*, host::TShiftState, int, int) { kill(); }; },
      [](Scene& s) { s.Mouse(WM_MOUSEMOVE, s.On(L"O1"), 0); }},
@@ -474,23 +432,13 @@ const Case kCases[] = {
          s.PickList();
          s.View->OnGetPicklist = [&kill](TTreeNode*, host::TStrings*&) { kill(); };
      },
-     [](Scene& s) {
-         s.Edit(L"A");
-         const Accessible editor = s.EditorObject();
-         ASSERT_TRUE(editor);
-         EXPECT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
-     }},
+     [](Scene& s) { s.EditorDefaultAction(); }},
     {"OnEditButtonClick, the editor's default action pressing the button",
      [](Scene& s, auto& kill) {
-         s.View->OnGetEditStyle = [](TTreeNode*, TEditStyle& style) { style = etsEllipsis; };
+         s.Ellipsis();
          s.View->OnEditButtonClick = [&kill](TTreeNode*) { kill(); };
      },
-     [](Scene& s) {
-         s.Edit(L"A");
-         const Accessible editor = s.EditorObject();
-         ASSERT_TRUE(editor);
-         EXPECT_EQ(editor->accDoDefaultAction(Child(CHILDID_SELF)), S_OK);
-     }},
+     [](Scene& s) { s.EditorDefaultAction(); }},
     {"OnGetPicklist, a list item's default action dropping the closed list down again",
      [](Scene& s, auto& kill) {
          s.PickList();
@@ -500,30 +448,13 @@ const Case kCases[] = {
              else fill(n, list);
          };
      },
-     [](Scene& s) {
-         s.Edit(L"A");
-         s.View->InplaceEditor()->DropDown();
-         const Accessible editor = s.EditorObject();
-         ASSERT_TRUE(editor);
-         const Accessible list = Scene::ListObject(editor.get());
-         ASSERT_TRUE(list);
-         s.View->InplaceEditor()->CloseUp(false);
-         EXPECT_EQ(list->accDoDefaultAction(Child(2)), S_OK);
-     }},
+     [](Scene& s) { s.ListItemDefaultAction(2, true); }},
     {"OnValidateNodeData, a list item's default action choosing it",
      [](Scene& s, auto& kill) {
          s.PickList();
          s.View->OnValidateNodeData = [&kill](TTreeNode*, const String&) { kill(); };
      },
-     [](Scene& s) {
-         s.Edit(L"A");
-         s.View->InplaceEditor()->DropDown();
-         const Accessible editor = s.EditorObject();
-         ASSERT_TRUE(editor);
-         const Accessible list = Scene::ListObject(editor.get());
-         ASSERT_TRUE(list);
-         EXPECT_EQ(list->accDoDefaultAction(Child(3)), S_OK);
-     }},
+     [](Scene& s) { s.ListItemDefaultAction(3, false); }},
 };
 
 }  // namespace
@@ -535,43 +466,10 @@ TEST(DestroyFromEvents, NothingTouchesTheControlAfterward) {
     // COM on the thread, for the rows of an accessibility client.
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     const host::ScopeExit uninitialize([] { CoUninitialize(); });
-    for (Victim victim : {Victim::View, Victim::Form}) {
-        for (const Case& c : kCases) {
-            SCOPED_TRACE(std::string(c.Name) + (victim == Victim::View ? " deletes the control" : " deletes the form"));
-            vtest::ExceptionCatcher caught;
-            vtest::FreedMemoryTrap trap;
-            auto* scene = new Scene;
-            bool killed = false;
-            const std::function<void()> kill = [&] {
-                if (std::exchange(killed, true)) return;
-                if (victim == Victim::View) {
-                    delete scene->View;
-                } else {
-                    delete scene->Form;
-                    scene->Form = nullptr;
-                }
-                scene->View = nullptr;
-                trap.Spring();
-            };
-            c.Arm(*scene, kill);
-            c.Act(*scene);
-            vtest::PumpUntil([&] { return killed; }, 1000);
-            EXPECT_TRUE(killed) << "the event was not raised";
-            EXPECT_TRUE(trap.Untouched());
-            trap.Release();
-            EXPECT_FALSE(::IsWindow(scene->Window));
-            EXPECT_EQ(caught.Count(), 0u) << (caught.Count() ? caught.Exceptions()[0].Message : "");
-            if (scene->Form) {
-                EXPECT_EQ(scene->Form->ControlCount(), 1);  // only the edit is left
-            }
-            delete scene;
-            vtest::PumpMessages();
-
-            Scene after;
-            after.Paint();
-            after.View->Toggle(after.N(L"B"));
-            EXPECT_EQ(after.N(L"B")->StateIndex(), NodeState::Checked);
-            EXPECT_EQ(after.N(L"R")->StateIndex(), NodeState::Checked);
-        }
-    }
+    vtest::RunDestroyCases<Scene>(kCases, &Scene::View, "control", [](Scene& after) {
+        after.Paint();
+        after.View->Toggle(after.N(L"B"));
+        EXPECT_EQ(after.N(L"B")->StateIndex(), NodeState::Checked);
+        EXPECT_EQ(after.N(L"R")->StateIndex(), NodeState::Checked);
+    });
 }

@@ -1,9 +1,22 @@
 #pragma once
-// Scoped holding of the platform's critical sections.
+// The platform's critical sections: owned for their lifetime, and held for a scope.
 
 #include "host/Config.h"
 
 namespace host {
+
+// A critical section made with the object and deleted with it.
+class CriticalSection {
+public:
+    CriticalSection() noexcept { InitializeCriticalSection(&FCS); }
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+    ~CriticalSection() { DeleteCriticalSection(&FCS); }
+    CRITICAL_SECTION& Get() noexcept { return FCS; }
+
+private:
+    CRITICAL_SECTION FCS;
+};
 
 // Enters a critical section for one scope and leaves it also when an exception passes.
 class CriticalSectionGuard {
