@@ -103,6 +103,25 @@ struct IScrollItemProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ScrollIntoView() = 0;
 };
 
+// The pattern whose provider interface riid is (0: none of the above).
+inline PATTERNID PatternOfInterface(REFIID riid) {
+    static constexpr struct {
+        const GUID* Iid;
+        PATTERNID Pattern;
+    } patterns[] = {
+        {&IID_IValueProvider, UIA_ValuePatternId},
+        {&IID_IToggleProvider, UIA_TogglePatternId},
+        {&IID_IExpandCollapseProvider, UIA_ExpandCollapsePatternId},
+        {&IID_ISelectionItemProvider, UIA_SelectionItemPatternId},
+        {&IID_IInvokeProvider, UIA_InvokePatternId},
+        {&IID_ISelectionProvider, UIA_SelectionPatternId},
+        {&IID_IScrollItemProvider, UIA_ScrollItemPatternId},
+    };
+    for (const auto& p : patterns)
+        if (riid == *p.Iid) return p.Pattern;
+    return 0;
+}
+
 // ---- uiautomationcore.dll ---------------------------------------------------------------------
 
 struct TApi {

@@ -42,79 +42,16 @@ UiaRect WindowRect(HWND window) {
 }  // namespace
 
 class TUiaEditorPart final
-    : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, uia::IValueProvider,
-                        uia::IExpandCollapseProvider, uia::IInvokeProvider, uia::ISelectionItemProvider,
-                        uia::IToggleProvider, uia::ISelectionProvider> {
+    : public TUiaObject<uia::IValueProvider, uia::IExpandCollapseProvider, uia::IInvokeProvider,
+                        uia::ISelectionItemProvider, uia::IToggleProvider, uia::ISelectionProvider> {
 public:
     TUiaEditorPart(TViewAutomation* Owner, TEditorPartKind Kind, int Index, unsigned Stamp)
         : TUiaObject(Owner), FKind(Kind), FIndex(Index), FStamp(Stamp), FRuntimeId(Owner->NewRuntimeId()) {}
     TEditorPartKind Kind() const { return FKind; }
     int Index() const { return FIndex; }
     int RuntimeId() const { return FRuntimeId; }
-    IRawElementProviderSimple* Simple() { return static_cast<IRawElementProviderSimple*>(this); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple)
-            *ppv = static_cast<IRawElementProviderSimple*>(this);
-        else if (riid == IID_IRawElementProviderFragment)
-            *ppv = static_cast<IRawElementProviderFragment*>(this);
-        else if (riid == uia::IID_IValueProvider && FKind == TEditorPartKind::Editor)
-            *ppv = static_cast<uia::IValueProvider*>(this);
-        else if (riid == uia::IID_IExpandCollapseProvider && FKind == TEditorPartKind::Editor)
-            *ppv = static_cast<uia::IExpandCollapseProvider*>(this);
-        else if (riid == uia::IID_IInvokeProvider && FKind == TEditorPartKind::Button)
-            *ppv = static_cast<uia::IInvokeProvider*>(this);
-        else if (riid == uia::IID_ISelectionItemProvider && FKind == TEditorPartKind::ListItem)
-            *ppv = static_cast<uia::ISelectionItemProvider*>(this);
-        else if (riid == uia::IID_IToggleProvider && FKind == TEditorPartKind::ListItem)
-            *ppv = static_cast<uia::IToggleProvider*>(this);
-        else if (riid == uia::IID_ISelectionProvider && FKind == TEditorPartKind::List)
-            *ppv = static_cast<uia::ISelectionProvider*>(this);
-        if (!*ppv) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
 
     // ---- IRawElementProviderSimple
-    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = ProviderOptions_ServerSideProvider;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
-            IUnknown* pattern = nullptr;
-            switch (FKind) {
-            case TEditorPartKind::Editor:
-                if (id == UIA_ValuePatternId) pattern = static_cast<uia::IValueProvider*>(this);
-                else if (id == UIA_ExpandCollapsePatternId && IsCombo(e))
-                    pattern = static_cast<uia::IExpandCollapseProvider*>(this);
-                break;
-            case TEditorPartKind::Button:
-                if (id == UIA_InvokePatternId) pattern = static_cast<uia::IInvokeProvider*>(this);
-                break;
-            case TEditorPartKind::ListItem:
-                if (id == UIA_TogglePatternId && e.EditStyle() == etsCheckList)
-                    pattern = static_cast<uia::IToggleProvider*>(this);
-                else if (id == UIA_SelectionItemPatternId && e.EditStyle() == etsPickList)
-                    pattern = static_cast<uia::ISelectionItemProvider*>(this);
-                break;
-            case TEditorPartKind::List:
-                if (id == UIA_SelectionPatternId && e.EditStyle() == etsPickList)
-                    pattern = static_cast<uia::ISelectionProvider*>(this);
-                break;
-            }
-            if (pattern) {
-                pattern->AddRef();
-                *pRetVal = pattern;
-            }
-            return S_OK;
-        });
-    }
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override;
     // The edit is a window of its own: the platform's provider of that window is its host,
     // so the window is not met a second time beside the element.
@@ -122,9 +59,7 @@ public:
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
         return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
-            const uia::TApi& api = uia::Api();
-            if (FKind != TEditorPartKind::Editor || !api.HostProviderFromHwnd) return S_OK;
-            return api.HostProviderFromHwnd(e.Handle(), pRetVal);
+            return FKind == TEditorPartKind::Editor ? HostOfWindow(e.Handle(), pRetVal) : S_OK;
         });
     }
 
@@ -133,18 +68,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        return Part([&](TVarnelView&, TVarnelEdit&) -> HRESULT {
-            SAFEARRAY* ids = SafeArrayCreateVector(VT_I4, 0, 2);
-            if (!ids) return E_OUTOFMEMORY;
-            LONG at = 0;
-            int value = uia::kAppendRuntimeId;
-            SafeArrayPutElement(ids, &at, &value);
-            at = 1;
-            value = FRuntimeId;
-            SafeArrayPutElement(ids, &at, &value);
-            *pRetVal = ids;
-            return S_OK;
-        });
+        return Part([&](TVarnelView&, TVarnelEdit&) { return RuntimeIdArray(FRuntimeId, pRetVal); });
     }
     HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* pRetVal) override {
         if (!pRetVal) return E_POINTER;
@@ -173,11 +97,6 @@ public:
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        return Owner() ? S_OK : kGone;
-    }
     // The focus stays in the edit, whichever part: the list never has the real focus.
     HRESULT STDMETHODCALLTYPE SetFocus() override {
         return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
@@ -186,18 +105,6 @@ public:
             return Lost(watch) ? kGone : S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        if (!Owner()) return kGone;
-        if (IRawElementProviderFragment* tree = Owner()->RowElement(nullptr)) {
-            const HRESULT hr = tree->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(pRetVal));
-            tree->Release();
-            return hr;
-        }
-        return S_OK;
-    }
-
     // ---- IValueProvider (the edit): the text as the editor holds it; a value set goes
     // into the editor as typed text, committed as the editor commits.
     HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR val) override {
@@ -282,13 +189,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        return Part([&](TVarnelView&, TVarnelEdit&) -> HRESULT {
-            if (TUiaEditorPart* list = Owner()->EditorPart(TEditorPartKind::List)) {
-                list->AddRef();
-                *pRetVal = list;
-            }
-            return S_OK;
-        });
+        return Part([&](TVarnelView&, TVarnelEdit&) { return Hand(Owner()->EditorPart(TEditorPartKind::List), pRetVal); });
     }
 
     // ---- IToggleProvider (a check list's item)
@@ -331,18 +232,51 @@ public:
 private:
     ~TUiaEditorPart() override = default;
 
-    // The guard of every call, and the editor still as it was when the part was made.
+    IUnknown* Interface(PATTERNID id) override {
+        switch (FKind) {
+        case TEditorPartKind::Editor:
+            if (id == UIA_ValuePatternId) return static_cast<uia::IValueProvider*>(this);
+            if (id == UIA_ExpandCollapsePatternId) return static_cast<uia::IExpandCollapseProvider*>(this);
+            break;
+        case TEditorPartKind::Button:
+            if (id == UIA_InvokePatternId) return static_cast<uia::IInvokeProvider*>(this);
+            break;
+        case TEditorPartKind::ListItem:
+            if (id == UIA_SelectionItemPatternId) return static_cast<uia::ISelectionItemProvider*>(this);
+            if (id == UIA_TogglePatternId) return static_cast<uia::IToggleProvider*>(this);
+            break;
+        case TEditorPartKind::List:
+            if (id == UIA_SelectionPatternId) return static_cast<uia::ISelectionProvider*>(this);
+            break;
+        }
+        return nullptr;
+    }
+    // The list styles' combo box expands; a pick list chooses one item, a check list's
+    // items toggle.
+    bool Offers(PATTERNID id, TVarnelView& view) override {
+        const TVarnelEdit& e = *view.InplaceEditor();
+        switch (id) {
+        case UIA_ExpandCollapsePatternId: return IsCombo(e);
+        case UIA_TogglePatternId: return e.EditStyle() == etsCheckList;
+        case UIA_SelectionItemPatternId:
+        case UIA_SelectionPatternId: return e.EditStyle() == etsPickList;
+        default: return true;
+        }
+    }
+    // The editor still as it was when the part was made (an item still in its list).
+    HRESULT Reach(TVarnelView& view) override {
+        TVarnelEdit* e = view.InplaceEditor();
+        if (!e || !Owner()->EditorIs(FStamp)) return kGone;
+        if (FKind == TEditorPartKind::ListItem) {
+            host::TCustomListBox* list = ListOf(*e);
+            if (!list || FIndex >= list->Items()->Count()) return kGone;
+        }
+        return S_OK;
+    }
+    // The guard of every call, with the editor.
     template <typename F>
     HRESULT Part(F&& Body) noexcept {
-        return Guarded([&](TVarnelView& view) -> HRESULT {
-            TVarnelEdit* e = view.InplaceEditor();
-            if (!e || !Owner()->EditorIs(FStamp)) return kGone;
-            if (FKind == TEditorPartKind::ListItem) {
-                host::TCustomListBox* list = ListOf(*e);
-                if (!list || FIndex >= list->Items()->Count()) return kGone;
-            }
-            return Body(view, *e);
-        });
+        return Guarded([&](TVarnelView& view) { return Body(view, *view.InplaceEditor()); });
     }
     HRESULT OpenOrClose(bool open) {
         return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
@@ -362,13 +296,6 @@ private:
         case host::cbGrayed: return uia::ToggleState_Indeterminate;
         default: return uia::ToggleState_Off;
         }
-    }
-    HRESULT Hand(TUiaEditorPart* Part, IRawElementProviderFragment** Out) {
-        if (Part) {
-            Part->AddRef();
-            *Out = Part;
-        }
-        return S_OK;
     }
 
     TEditorPartKind FKind;
