@@ -34,6 +34,7 @@ inline constexpr int kListItemControlTypeId = 50007;
 inline constexpr int kListControlTypeId = 50008;
 inline constexpr int kStructureChangedEventId = 20002;
 inline constexpr int kAutomationFocusChangedEventId = 20005;
+inline constexpr int kElementSelectedEventId = 20012;
 
 enum TToggleState : int { ToggleState_Off = 0, ToggleState_On = 1, ToggleState_Indeterminate = 2 };
 enum TExpandCollapseState : int {

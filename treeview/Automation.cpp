@@ -597,6 +597,17 @@ void TViewAutomation::FocusChanged(TTreeNode* Node) {
     if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kAutomationFocusChangedEventId);
 }
 
+// The row selected: told after the focus event of the row (raised first where the control
+// has the focus), as the platform's own lists and trees order them. A reader speaks the row
+// as the focus arrives and takes the selection event that follows as a state change of
+// its focus, already said; the other way round the selection names a row that is not yet
+// the reader's focus, and readers that speak a selected item (some lists' handlers do)
+// would say the row twice.
+void TViewAutomation::SelectionChanged(TTreeNode* Node) {
+    if (!Node || Quiet() || !Spend()) return;
+    if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kElementSelectedEventId);
+}
+
 void TViewAutomation::StateChanged(TTreeNode* Node) {
     if (Quiet()) return;
     TUiaItem* item = Known(Node);
@@ -689,12 +700,10 @@ void TViewAutomation::RaiseOnRoot(int Change) {
                    uia::kHwndRuntimeIdPart, static_cast<int>(reinterpret_cast<INT_PTR>(FRoot->Window())));
 }
 
-void TViewAutomation::UpdateEnded(bool SelectionMoved) {
-    if (FMissed) {
-        FMissed = false;
-        StructureChanged();
-    }
-    if (SelectionMoved && FView->FHasFocus) FocusChanged(FView->FSelectedNode);
+void TViewAutomation::UpdateEnded() {
+    if (!FMissed) return;
+    FMissed = false;
+    StructureChanged();
 }
 
 }  // namespace varnel

@@ -26,7 +26,8 @@
 // Events
 //   Raised only once a client asked for the root, where a client listens
 //   (UiaClientsAreListening), and never inside an update bracket (its end raises one
-//   invalidation of the whole tree): focus changes, the toggle and expand/collapse states,
+//   invalidation of the whole tree): focus changes, the row selected, the toggle and
+//   expand/collapse states,
 //   names and values of the rows a client reached, as they change; a row added under an
 //   element a client has (ChildAdded), a shown row deleted (ChildRemoved from its parent,
 //   once for its subtree), a row expanded or collapsed (its children invalidated), a sort
@@ -104,6 +105,8 @@ public:
 
     // The control's changes, told to listening clients.
     void FocusChanged(TTreeNode* Node);
+    // The selection moved to Node (after its focus event, where the control has the focus).
+    void SelectionChanged(TTreeNode* Node);
     void StateChanged(TTreeNode* Node);
     void ExpansionChanged(TTreeNode* Node);
     void NameChanged(TTreeNode* Node);
@@ -117,8 +120,9 @@ public:
     void EditorChanged();
     void EditorValueChanged();
     void StructureChanged();
-    // The last update bracket closed; the selection moved inside it.
-    void UpdateEnded(bool SelectionMoved);
+    // The last update bracket closed (the selection's move inside it is told by
+    // SelectionChanged, as it comes after it).
+    void UpdateEnded();
     // The burst the control's accessibility posted an end for is over.
     void BurstEnded();
 

@@ -203,7 +203,10 @@ private:
         return "#" + std::to_string(last);
     }
     static HRESULT WINAPI Event(IRawElementProviderSimple* p, EVENTID id) {
-        Current->FEvents.push_back((id == varnel::uia::kAutomationFocusChangedEventId ? "focus " : "event ") + NameOf(p));
+        const char* what = id == varnel::uia::kAutomationFocusChangedEventId ? "focus "
+                           : id == varnel::uia::kElementSelectedEventId       ? "selected "
+                                                                              : "event ";
+        Current->FEvents.push_back(what + NameOf(p));
         return S_OK;
     }
     static HRESULT WINAPI Property(IRawElementProviderSimple* p, PROPERTYID id, VARIANT, VARIANT now) {
@@ -566,7 +569,32 @@ TEST_F(Automation, EventsOfEachGesture) {
         Gesture Do;
         std::vector<std::string> Events;
     };
+    // The selection's move: the row's focus first, then its selection (see SelectionChanged).
     const Case cases[] = {
+        {"Down", [](TVarnelView&, const treetext::NodeMap&) { vtest::PressKey(VK_DOWN); }, {"focus A2", "selected A2"}},
+        {"a click on a row",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             const host::TRect r = n.at(L"C")->DisplayRect(true);
+             vtest::ClickTree(v.Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+         },
+         {"focus C", "selected C", "added Edit:C"}},  // a click opens the editor
+        {"the program selects a row", [](TVarnelView& v, const treetext::NodeMap& n) { v.SetSelected(n.at(L"B")); },
+         {"focus B", "selected B"}},
+        {"a row selected without the focus",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             ::SetFocus(nullptr);
+             vtest::PumpMessages();
+             v.SetSelected(n.at(L"B"));
+         },
+         {"selected B"}},
+        {"the selection moved in a bracket",  // told once, after it
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.Items()->BeginUpdate();
+             v.SetSelected(n.at(L"A2"));
+             v.SetSelected(n.at(L"B"));
+             v.Items()->EndUpdate();
+         },
+         {"focus B", "selected B"}},
         {"a toggle with propagation", [](TVarnelView& v, const treetext::NodeMap& n) { v.Toggle(n.at(L"A")); },
          {"toggle A 1", "toggle A1 1", "toggle A2 1"}},
         {"a commit",
@@ -587,13 +615,13 @@ TEST_F(Automation, EventsOfEachGesture) {
              v.ShowEditor();
              v.SetSelected(n.at(L"A2"));
          },
-         {"added Edit:A1", "removed Edit:A1 from A1", "focus A2"}},
+         {"added Edit:A1", "removed Edit:A1 from A1", "focus A2", "selected A2"}},
         {"the editor's row deleted",
          [](TVarnelView& v, const treetext::NodeMap& n) {
              v.ShowEditor();
              n.at(L"A1")->Delete();
          },
-         {"added Edit:A1", "removed A1 from A", "focus A2"}},
+         {"added Edit:A1", "removed A1 from A", "focus A2", "selected A2"}},
         {"a top row added", [](TVarnelView& v, const treetext::NodeMap&) { v.Items()->Add(nullptr, L"D"); },
          {"added D"}},
         {"a row added to an expanded row",
@@ -604,13 +632,13 @@ TEST_F(Automation, EventsOfEachGesture) {
          {"expand C 0"}},
         {"a row deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A2")->Delete(); }, {"removed A2 from A"}},
         {"a subtree deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Delete(); },
-         {"removed A from <tree>", "focus B"}},
+         {"removed A from <tree>", "focus B", "selected B"}},
         {"a collapsed row's last child deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B1")->Delete(); },
          {"expand B 3"}},
         {"an expansion", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B")->Expand(false); },
          {"expand B 1", "invalidated B"}},
         {"a collapse", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Collapse(false); },
-         {"focus A", "expand A 0", "invalidated A"}},
+         {"focus A", "selected A", "expand A 0", "invalidated A"}},
         {"a bracket",
          [](TVarnelView& v, const treetext::NodeMap& n) {
              v.Items()->BeginUpdate();
@@ -663,6 +691,7 @@ TEST_F(Automation, EventsOfEachGesture) {
         const treetext::NodeMap nodes = treetext::Build(Control()->Items(), L"A:1 { A1:1 A2:1 } B:0 { B1:0 } C:0");
         nodes.at(L"A")->Expand(false);
         Control()->SetSelected(nodes.at(L"A1"));
+        ::SetFocus(Control()->Handle());
         EventRecorder recorder;
         recorder.Names = RuntimeIds();
         for (auto& [name, id] : std::map<std::string, std::string>(recorder.Names)) recorder.Names[id] = name;
