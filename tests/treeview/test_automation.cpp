@@ -796,6 +796,51 @@ TEST_F(AutomationEditor, IsAChildOfItsRow) {
     }
 }
 
+// The editor's list as the user works it with the keys: its open state told on the combo
+// box, the item moved to in the open list selected, a check list item's check toggled;
+// nothing where no client reached the editor.
+TEST_F(AutomationEditor, EventsOfTheList) {
+    const auto press = [](std::initializer_list<UINT> keys) {
+        for (UINT vk : keys) {
+            if (vk == VK_MENU) {  // Alt+Down
+                vtest::KeyState alt({VK_MENU});
+                vtest::PostKeyPress(VK_DOWN, true);
+            } else {
+                vtest::PostKeyPress(vk);
+            }
+        }
+    };
+    struct Case {
+        const char* Name;
+        TEditStyle Style;
+        bool Reached;  // a client read the tree with the editor open
+        std::initializer_list<UINT> Keys;
+        std::vector<std::string> Events;
+    };
+    const Case cases[] = {
+        {"a pick list dropped", etsPickList, true, {VK_MENU}, {"expand ComboBox:A1 1"}},
+        {"an open pick list browsed", etsPickList, true, {VK_MENU, VK_DOWN, VK_UP},
+         {"expand ComboBox:A1 1", "selected ListItem:blue", "selected ListItem:green"}},
+        {"a pick list closed by Esc", etsPickList, true, {VK_MENU, VK_ESCAPE}, {"expand ComboBox:A1 1", "expand ComboBox:A1 0"}},
+        {"a check list item checked and unchecked", etsCheckList, true, {VK_MENU, VK_DOWN, VK_SPACE, VK_SPACE},
+         {"expand ComboBox:A1 1", "selected ListItem:akLeft", "toggle ListItem:akLeft 1", "toggle ListItem:akLeft 0"}},
+        {"a check list closed by Alt+Down", etsCheckList, true, {VK_MENU, VK_DOWN, VK_DOWN, VK_MENU},
+         {"expand ComboBox:A1 1", "selected ListItem:akLeft", "selected ListItem:akTop", "expand ComboBox:A1 0"}},
+        {"no client reached the editor", etsPickList, false, {VK_MENU, VK_DOWN, VK_ESCAPE}, {}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Open(c.Style, L"green", false)) << c.Name;
+        if (c.Reached) Read(true);
+        EventRecorder recorder;
+        recorder.Take();
+        press(c.Keys);
+        const std::vector<std::string> events = recorder.Take();
+        EXPECT_EQ(events, c.Events) << c.Name << ":" << Lines(events);
+        for (int i = 0; i < 3 && Control()->InplaceEditor()->Visible(); ++i) vtest::PostKeyPress(VK_ESCAPE);
+        ASSERT_FALSE(Control()->InplaceEditor()->Visible()) << c.Name << ": the editor stays open";
+    }
+}
+
 // The keys a reader gives for the editor's parts: the ellipsis button's is the control's
 // click key (F2 unless the application chose another; none without one), the combo box's
 // Alt+Down, a plain edit's none; read by the platform's client.
