@@ -326,6 +326,21 @@ private:
     IRawElementProviderSimple* FRoot = nullptr;
 };
 
+// While it lives (and On), the platform says that no client listens.
+class Deaf {
+public:
+    explicit Deaf(bool On) : FSaved(varnel::uia::Platform()) {
+        if (On) varnel::uia::Platform().ClientsAreListening = &Nobody;
+    }
+    ~Deaf() { varnel::uia::Platform() = FSaved; }
+    Deaf(const Deaf&) = delete;
+    Deaf& operator=(const Deaf&) = delete;
+
+private:
+    static BOOL WINAPI Nobody() { return FALSE; }
+    varnel::uia::TApi FSaved;
+};
+
 std::string Lines(const std::vector<std::string>& events) {
     std::string s;
     for (const std::string& e : events) s += "\n  " + e;
@@ -813,7 +828,7 @@ TEST_F(AutomationEditor, EventsOfTheList) {
     struct Case {
         const char* Name;
         TEditStyle Style;
-        bool Reached;  // a client read the tree with the editor open
+        bool Reached;  // a client read the tree with the editor open (else none listened as it opened)
         std::initializer_list<UINT> Keys;
         std::vector<std::string> Events;
     };
@@ -829,7 +844,12 @@ TEST_F(AutomationEditor, EventsOfTheList) {
         {"no client reached the editor", etsPickList, false, {VK_MENU, VK_DOWN, VK_ESCAPE}, {}},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(Open(c.Style, L"green", false)) << c.Name;
+        {
+            // Where the platform says a client listens, the editor's element is made to tell
+            // of its coming.
+            const Deaf deaf(!c.Reached);
+            ASSERT_TRUE(Open(c.Style, L"green", false)) << c.Name;
+        }
         if (c.Reached) Read(true);
         EventRecorder recorder;
         recorder.Take();
