@@ -32,6 +32,16 @@ enum TEditorAction : WPARAM {
     eaItemDefault  // the default action of list item LParam (choose it, or toggle its check)
 };
 
+// Sent by the editor to its parent window as what a client reads of its list changes,
+// whether or not a client asked the editor itself (its host may answer for it): WParam the
+// change, LParam the index of the item it names.
+inline constexpr UINT CM_EDITORLISTCHANGE = host::CM_BASE + 0x0A11;
+enum TEditorListChange : WPARAM {
+    elShown,    // the list dropped down or closed
+    elCurrent,  // the open list's current item moved (by the keys)
+    elChecked   // a check list's item was checked or unchecked
+};
+
 class TEditorAccessibility {
 public:
     explicit TEditorAccessibility(TVarnelEdit* Editor) : FEditor(Editor) {}

@@ -105,6 +105,7 @@ void TVarnelEdit::CloseUp(bool Accept) {
             TEditorAccessibility::Raise(EVENT_OBJECT_STATECHANGE, WindowHandle(), CHILDID_SELF);
             if (::GetFocus() == WindowHandle()) TEditorAccessibility::Raise(EVENT_OBJECT_FOCUS, WindowHandle(), CHILDID_SELF);
         }
+        TellListChange(elShown);
     }
     Invalidate();
     // A list style takes a value only from a list that was down; the plain and ellipsis
@@ -165,6 +166,7 @@ void TVarnelEdit::DropDown() {
         TEditorAccessibility::Raise(EVENT_OBJECT_STATECHANGE, WindowHandle(), CHILDID_SELF);
         RaiseListItem(EVENT_OBJECT_FOCUS);
     }
+    TellListChange(elShown);
 }
 
 // A fresh list goes to the host, which fills it or puts one of its own in its place;
@@ -377,6 +379,7 @@ void TVarnelEdit::WndProc(TMessage& Message) {
                 if (FDropList && FDropList->ItemIndex() != before) {
                     RaiseListItem(EVENT_OBJECT_SELECTION);
                     RaiseListItem(EVENT_OBJECT_FOCUS);
+                    TellListChange(elCurrent);
                 }
                 DoDropDownKeys(key, shift);
                 return;

@@ -313,12 +313,20 @@ void TVarnelEdit::SetAccessibleName(const String& Name) {
 
 void TVarnelEdit::SetEditText(const String& Value) {
     SetText(Value);
-    if (FEditStyle == etsCheckList) RaiseListItem(EVENT_OBJECT_STATECHANGE);
+    if (FEditStyle != etsCheckList) return;
+    RaiseListItem(EVENT_OBJECT_STATECHANGE);
+    TellListChange(elChecked);
 }
 
 void TVarnelEdit::ListChecksChanged() {
     auto* check = dynamic_cast<TPopupCheckListbox*>(FDropList);
     if (check && !ReadOnly()) SetEditText(check->GetStrValue());
+}
+
+void TVarnelEdit::TellListChange(TEditorListChange What, int Index) {
+    if (!HandleAllocated()) return;
+    if (Index < 0) Index = FDropList ? FDropList->ItemIndex() : -1;
+    if (const HWND parent = ::GetParent(WindowHandle())) ::SendMessageW(parent, CM_EDITORLISTCHANGE, What, Index);
 }
 
 void TVarnelEdit::RaiseListItem(DWORD Event) {

@@ -31,6 +31,7 @@ using host::TObject;
 using host::TPoint;
 
 class TEditorAccessibility;
+enum TEditorListChange : WPARAM;  // EditorAccessibility.h
 
 class VARNEL_API TVarnelEdit : public TCustomInplaceEdit, public TPopupListOwner {
 public:
@@ -201,6 +202,9 @@ private:
     bool AnswerListObject(host::TCustomListBox* List, TMessage& Message);
     // Tells clients that the list's current item changed (selection, or its check).
     void RaiseListItem(DWORD Event);
+    // Tells the parent window of a change of the list (CM_EDITORLISTCHANGE); Index -1: the
+    // current item.
+    void TellListChange(TEditorListChange What, int Index = -1);
     std::unique_ptr<TEditorAccessibility> FAccessibility;  // made when a client first asks
     String FAccessibleName;
     std::vector<host::TCustomListBox*> FRetiredLists;  // replaced inside their messages

@@ -34,6 +34,7 @@ inline constexpr int kListItemControlTypeId = 50007;
 inline constexpr int kListControlTypeId = 50008;
 inline constexpr int kStructureChangedEventId = 20002;
 inline constexpr int kAutomationFocusChangedEventId = 20005;
+inline constexpr int kElementSelectedEventId = 20012;
 
 enum TToggleState : int { ToggleState_Off = 0, ToggleState_On = 1, ToggleState_Indeterminate = 2 };
 enum TExpandCollapseState : int {
@@ -102,6 +103,25 @@ struct IInvokeProvider : IUnknown {
 struct IScrollItemProvider : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ScrollIntoView() = 0;
 };
+
+// The pattern whose provider interface riid is (0: none of the above).
+inline PATTERNID PatternOfInterface(REFIID riid) {
+    static constexpr struct {
+        const GUID* Iid;
+        PATTERNID Pattern;
+    } patterns[] = {
+        {&IID_IValueProvider, UIA_ValuePatternId},
+        {&IID_IToggleProvider, UIA_TogglePatternId},
+        {&IID_IExpandCollapseProvider, UIA_ExpandCollapsePatternId},
+        {&IID_ISelectionItemProvider, UIA_SelectionItemPatternId},
+        {&IID_IInvokeProvider, UIA_InvokePatternId},
+        {&IID_ISelectionProvider, UIA_SelectionPatternId},
+        {&IID_IScrollItemProvider, UIA_ScrollItemPatternId},
+    };
+    for (const auto& p : patterns)
+        if (riid == *p.Iid) return p.Pattern;
+    return 0;
+}
 
 // ---- uiautomationcore.dll ---------------------------------------------------------------------
 

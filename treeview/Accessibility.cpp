@@ -682,6 +682,7 @@ void TViewAccessibility::SelectionChanged(TTreeNode* Node) {
         if (FAutomation) FAutomation->FocusChanged(Node);
     }
     Raise(EVENT_OBJECT_SELECTION, Node);
+    if (FAutomation) FAutomation->SelectionChanged(Node);
 }
 
 // The row's focus is told from the message loop, once the focus change is over: after
@@ -728,7 +729,7 @@ void TViewAccessibility::RequestReorder() {
 }
 
 void TViewAccessibility::UpdateEnded() {
-    if (FAutomation) FAutomation->UpdateEnded(FSelectionMissed);
+    if (FAutomation) FAutomation->UpdateEnded();
     if (!FMissed) return;
     FMissed = false;
     Raise(EVENT_OBJECT_REORDER, nullptr);

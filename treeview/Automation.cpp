@@ -20,47 +20,12 @@ using namespace automation;
 
 // ---- the root --------------------------------------------------------------------------------
 
-class TUiaRoot final : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment,
-                                          IRawElementProviderFragmentRoot, uia::ISelectionProvider> {
+class TUiaRoot final : public TUiaObject<IRawElementProviderFragmentRoot, uia::ISelectionProvider> {
 public:
     TUiaRoot(TViewAutomation* Owner, HWND Window) : TUiaObject(Owner), FWindow(Window) {}
     HWND Window() const { return FWindow; }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple)
-            *ppv = static_cast<IRawElementProviderSimple*>(this);
-        else if (riid == IID_IRawElementProviderFragment)
-            *ppv = static_cast<IRawElementProviderFragment*>(this);
-        else if (riid == IID_IRawElementProviderFragmentRoot)
-            *ppv = static_cast<IRawElementProviderFragmentRoot*>(this);
-        else if (riid == uia::IID_ISelectionProvider)
-            *ppv = static_cast<uia::ISelectionProvider*>(this);
-        else {
-            *ppv = nullptr;
-            return E_NOINTERFACE;
-        }
-        AddRef();
-        return S_OK;
-    }
-
     // ---- IRawElementProviderSimple
-    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = ProviderOptions_ServerSideProvider;
-        return S_OK;
-    }
-    // The tree's selection: one row at a time, or none.
-    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        if (!Owner()) return kGone;
-        if (id == UIA_SelectionPatternId) {
-            *pRetVal = static_cast<uia::ISelectionProvider*>(this);
-            AddRef();
-        }
-        return S_OK;
-    }
     // The name, class and window's place come from the platform's provider of the window.
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override {
         if (!pRetVal) return E_POINTER;
@@ -86,9 +51,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        if (!Owner()) return kGone;
-        const uia::TApi& api = uia::Api();
-        return api.HostProviderFromHwnd ? api.HostProviderFromHwnd(FWindow, pRetVal) : S_OK;
+        return Owner() ? HostOfWindow(FWindow, pRetVal) : kGone;
     }
 
     // ---- IRawElementProviderFragment
@@ -103,24 +66,11 @@ public:
         *pRetVal = UiaRect{};
         return Owner() ? S_OK : kGone;  // the window's provider gives the root's
     }
-    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        return Owner() ? S_OK : kGone;
-    }
     HRESULT STDMETHODCALLTYPE SetFocus() override {
         return Guarded([&](TVarnelView& view) -> HRESULT {
             if (view.CanFocus()) view.SetFocus();
             return S_OK;
         });
-    }
-    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        if (!Owner()) return kGone;
-        *pRetVal = this;
-        AddRef();
-        return S_OK;
     }
 
     // ---- IRawElementProviderFragmentRoot
@@ -142,73 +92,21 @@ public:
 
 private:
     ~TUiaRoot() override = default;
+    // The tree's selection: one row at a time, or none.
+    IUnknown* Interface(PATTERNID id) override {
+        return id == UIA_SelectionPatternId ? static_cast<uia::ISelectionProvider*>(this) : nullptr;
+    }
     HWND FWindow;
 };
 
 // ---- the items -------------------------------------------------------------------------------
 
-class TUiaItem final
-    : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, uia::IValueProvider,
-                        uia::IToggleProvider, uia::IExpandCollapseProvider, uia::ISelectionItemProvider,
-                        uia::IScrollItemProvider> {
+class TUiaItem final : public TUiaObject<uia::IValueProvider, uia::IToggleProvider, uia::IExpandCollapseProvider,
+                                          uia::ISelectionItemProvider, uia::IScrollItemProvider> {
 public:
     TUiaItem(TViewAutomation* Owner, TTreeNode* Node) : TUiaObject(Owner), FNode(Node) {}
-    IRawElementProviderSimple* Simple() { return static_cast<IRawElementProviderSimple*>(this); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple)
-            *ppv = static_cast<IRawElementProviderSimple*>(this);
-        else if (riid == IID_IRawElementProviderFragment)
-            *ppv = static_cast<IRawElementProviderFragment*>(this);
-        else if (riid == uia::IID_IValueProvider)
-            *ppv = static_cast<uia::IValueProvider*>(this);
-        else if (riid == uia::IID_IToggleProvider)
-            *ppv = static_cast<uia::IToggleProvider*>(this);
-        else if (riid == uia::IID_IExpandCollapseProvider)
-            *ppv = static_cast<uia::IExpandCollapseProvider*>(this);
-        else if (riid == uia::IID_ISelectionItemProvider)
-            *ppv = static_cast<uia::ISelectionItemProvider*>(this);
-        else if (riid == uia::IID_IScrollItemProvider)
-            *ppv = static_cast<uia::IScrollItemProvider*>(this);
-        if (!*ppv) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
 
     // ---- IRawElementProviderSimple
-    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = ProviderOptions_ServerSideProvider;
-        return S_OK;
-    }
-    // The patterns a row has: Value, SelectionItem and ScrollItem always, Toggle with a
-    // check or option state, ExpandCollapse with children.
-    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        return Guarded([&](TVarnelView&) -> HRESULT {
-            IUnknown* pattern = nullptr;
-            switch (id) {
-            case UIA_ValuePatternId: pattern = static_cast<uia::IValueProvider*>(this); break;
-            case UIA_SelectionItemPatternId: pattern = static_cast<uia::ISelectionItemProvider*>(this); break;
-            case UIA_ScrollItemPatternId: pattern = static_cast<uia::IScrollItemProvider*>(this); break;
-            case UIA_TogglePatternId:
-                if (StateKind(FNode)) pattern = static_cast<uia::IToggleProvider*>(this);
-                break;
-            case UIA_ExpandCollapsePatternId:
-                if (FNode->HasChildren()) pattern = static_cast<uia::IExpandCollapseProvider*>(this);
-                break;
-            default: break;
-            }
-            if (pattern) {
-                pattern->AddRef();
-                *pRetVal = pattern;
-            }
-            return S_OK;
-        });
-    }
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override;
     HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** pRetVal) override {
         if (!pRetVal) return E_POINTER;
@@ -230,11 +128,6 @@ public:
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        return Owner() ? S_OK : kGone;
-    }
     // The focus goes to the control with this row selected (its focused row is the
     // selected one). The selection's and the focus's events may end the control.
     HRESULT STDMETHODCALLTYPE SetFocus() override {
@@ -245,16 +138,6 @@ public:
             if (view.CanFocus()) view.SetFocus();
             return Lost(watch) ? kGone : S_OK;
         });
-    }
-    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        if (!Owner()) return kGone;
-        if (TUiaRoot* root = Owner()->Root()) {
-            *pRetVal = root;
-            root->AddRef();
-        }
-        return S_OK;
     }
 
     // ---- IValueProvider: the value the row shows; a masked one is never handed out.
@@ -344,12 +227,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        if (!Owner()) return kGone;
-        if (TUiaRoot* root = Owner()->Root()) {
-            *pRetVal = root;
-            root->AddRef();
-        }
-        return S_OK;
+        return Owner() ? Hand(Owner()->Root(), pRetVal) : kGone;
     }
 
     // ---- IScrollItemProvider
@@ -376,6 +254,23 @@ public:
 
 private:
     ~TUiaItem() override = default;
+    IUnknown* Interface(PATTERNID id) override {
+        switch (id) {
+        case UIA_ValuePatternId: return static_cast<uia::IValueProvider*>(this);
+        case UIA_SelectionItemPatternId: return static_cast<uia::ISelectionItemProvider*>(this);
+        case UIA_ScrollItemPatternId: return static_cast<uia::IScrollItemProvider*>(this);
+        case UIA_TogglePatternId: return static_cast<uia::IToggleProvider*>(this);
+        case UIA_ExpandCollapsePatternId: return static_cast<uia::IExpandCollapseProvider*>(this);
+        default: return nullptr;
+        }
+    }
+    // Value, SelectionItem and ScrollItem always, Toggle with a check or option state,
+    // ExpandCollapse with children.
+    bool Offers(PATTERNID id, TVarnelView&) override {
+        if (id == UIA_TogglePatternId) return StateKind(FNode) != nullptr;
+        if (id == UIA_ExpandCollapsePatternId) return FNode->HasChildren();
+        return true;
+    }
     HRESULT ExpandOrCollapse(bool expand) {
         return Guarded([&](TVarnelView& view) -> HRESULT {
             if (!FNode->HasChildren()) return uia::kInvalidOperation;
@@ -390,15 +285,7 @@ private:
         return Node->Count() > 0 && Node->KnownExpanded() && !Hidden(Node);
     }
     // The fragment of a node's item, one reference for the caller.
-    HRESULT Hand(TTreeNode* Node, IRawElementProviderFragment** Out) {
-        *Out = nullptr;
-        if (!Node) return S_OK;
-        TUiaItem* item = Owner()->ItemOf(Node);
-        if (!item) return S_OK;
-        item->AddRef();
-        *Out = item;
-        return S_OK;
-    }
+    HRESULT HandRow(TTreeNode* Node, IRawElementProviderFragment** Out) { return Hand(Owner()->ItemOf(Node), Out); }
     friend class TUiaRoot;
 
     TTreeNode* FNode;
@@ -470,23 +357,19 @@ HRESULT TUiaItem::Navigate(NavigateDirection direction, IRawElementProviderFragm
     return Guarded([&](TVarnelView&) -> HRESULT {
         switch (direction) {
         case NavigateDirection_Parent:
-            if (TTreeNode* parent = FNode->Parent()) return Hand(parent, pRetVal);
-            if (TUiaRoot* root = Owner()->Root()) {
-                root->AddRef();
-                *pRetVal = root;
-            }
-            return S_OK;
+            if (TTreeNode* parent = FNode->Parent()) return HandRow(parent, pRetVal);
+            return Hand(Owner()->Root(), pRetVal);
         case NavigateDirection_FirstChild:
             if ((*pRetVal = Owner()->EditorElementOn(FNode))) return S_OK;
-            return Hand(ShownChildren(FNode) ? FNode->getFirstChild() : nullptr, pRetVal);
+            return HandRow(ShownChildren(FNode) ? FNode->getFirstChild() : nullptr, pRetVal);
         case NavigateDirection_LastChild:
-            if (ShownChildren(FNode)) return Hand(FNode->GetLastChild(), pRetVal);
+            if (ShownChildren(FNode)) return HandRow(FNode->GetLastChild(), pRetVal);
             *pRetVal = Owner()->EditorElementOn(FNode);
             return S_OK;
-        case NavigateDirection_NextSibling: return Hand(Hidden(FNode) ? nullptr : FNode->getNextSibling(), pRetVal);
+        case NavigateDirection_NextSibling: return HandRow(Hidden(FNode) ? nullptr : FNode->getNextSibling(), pRetVal);
         case NavigateDirection_PreviousSibling:
             if (Hidden(FNode)) return S_OK;
-            if (FNode->getPrevSibling()) return Hand(FNode->getPrevSibling(), pRetVal);
+            if (FNode->getPrevSibling()) return HandRow(FNode->getPrevSibling(), pRetVal);
             *pRetVal = Owner()->EditorElementOn(FNode->Parent());  // the editor open on the parent's row
             return S_OK;
         default: return S_OK;
@@ -497,18 +380,7 @@ HRESULT TUiaItem::Navigate(NavigateDirection direction, IRawElementProviderFragm
 HRESULT TUiaItem::GetRuntimeId(SAFEARRAY** pRetVal) {
     if (!pRetVal) return E_POINTER;
     *pRetVal = nullptr;
-    return Guarded([&](TVarnelView&) -> HRESULT {
-        SAFEARRAY* ids = SafeArrayCreateVector(VT_I4, 0, 2);
-        if (!ids) return E_OUTOFMEMORY;
-        LONG at = 0;
-        int value = uia::kAppendRuntimeId;
-        SafeArrayPutElement(ids, &at, &value);
-        at = 1;
-        value = Owner()->RuntimeIdOf(FNode);
-        SafeArrayPutElement(ids, &at, &value);
-        *pRetVal = ids;
-        return S_OK;
-    });
+    return Guarded([&](TVarnelView&) { return RuntimeIdArray(Owner()->RuntimeIdOf(FNode), pRetVal); });
 }
 
 // A value set by a client goes through the control's commit, as one typed in the editor:
@@ -541,12 +413,7 @@ HRESULT TUiaRoot::Navigate(NavigateDirection direction, IRawElementProviderFragm
         }
         default: return S_OK;  // parent and siblings: the window's provider
         }
-        TUiaItem* item = to ? Owner()->ItemOf(to) : nullptr;
-        if (item) {
-            item->AddRef();
-            *pRetVal = item;
-        }
-        return S_OK;
+        return Hand(Owner()->ItemOf(to), pRetVal);
     });
 }
 
@@ -559,13 +426,7 @@ HRESULT TUiaRoot::ElementProviderFromPoint(double x, double y, IRawElementProvid
         RECT client{};
         ::GetClientRect(FWindow, &client);
         if (!::PtInRect(&client, pt)) return S_OK;
-        TTreeNode* node = view.GetNodeAt(pt.x, pt.y);
-        TUiaItem* item = node ? Owner()->ItemOf(node) : nullptr;
-        if (item) {
-            item->AddRef();
-            *pRetVal = item;
-        }
-        return S_OK;
+        return Hand(Owner()->ItemOf(view.GetNodeAt(pt.x, pt.y)), pRetVal);
     });
 }
 
@@ -573,13 +434,7 @@ HRESULT TUiaRoot::GetFocus(IRawElementProviderFragment** pRetVal) {
     if (!pRetVal) return E_POINTER;
     *pRetVal = nullptr;
     return Guarded([&](TVarnelView&) -> HRESULT {
-        if (!Owner()->Focused() || !Owner()->Selected()) return S_OK;
-        TUiaItem* item = Owner()->ItemOf(Owner()->Selected());
-        if (item) {
-            item->AddRef();
-            *pRetVal = item;
-        }
-        return S_OK;
+        return Owner()->Focused() ? Hand(Owner()->ItemOf(Owner()->Selected()), pRetVal) : S_OK;
     });
 }
 
@@ -587,8 +442,7 @@ HRESULT TUiaRoot::GetSelection(SAFEARRAY** pRetVal) {
     if (!pRetVal) return E_POINTER;
     *pRetVal = nullptr;
     return Guarded([&](TVarnelView&) -> HRESULT {
-        TTreeNode* selected = Owner()->Selected();
-        TUiaItem* item = selected ? Owner()->ItemOf(selected) : nullptr;
+        TUiaItem* item = Owner()->ItemOf(Owner()->Selected());
         return SelectionOf(item ? item->Simple() : nullptr, pRetVal);
     });
 }
@@ -743,6 +597,17 @@ void TViewAutomation::FocusChanged(TTreeNode* Node) {
     if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kAutomationFocusChangedEventId);
 }
 
+// The row selected: told after the focus event of the row (raised first where the control
+// has the focus), as the platform's own lists and trees order them. A reader speaks the row
+// as the focus arrives and takes the selection event that follows as a state change of
+// its focus, already said; the other way round the selection names a row that is not yet
+// the reader's focus, and readers that speak a selected item (some lists' handlers do)
+// would say the row twice.
+void TViewAutomation::SelectionChanged(TTreeNode* Node) {
+    if (!Node || Quiet() || !Spend()) return;
+    if (TUiaItem* item = ItemOf(Node)) uia::Api().RaiseAutomationEvent(item->Simple(), uia::kElementSelectedEventId);
+}
+
 void TViewAutomation::StateChanged(TTreeNode* Node) {
     if (Quiet()) return;
     TUiaItem* item = Known(Node);
@@ -762,11 +627,8 @@ void TViewAutomation::NameChanged(TTreeNode* Node) {
     if (Quiet()) return;
     TUiaItem* item = Known(Node);
     if (!item || !Spend()) return;
-    VARIANT now;
-    VariantInit(&now);
-    SetText(&now, Node->Text());
-    RaiseProperty(item->Simple(), UIA_NamePropertyId, now);
-    VariantClear(&now);
+    const String name = Node->Text();
+    RaiseText(item->Simple(), UIA_NamePropertyId, &name);
 }
 
 // The new value is left for the client to ask: reading it calls the application.
@@ -774,9 +636,7 @@ void TViewAutomation::ValueChanged(TTreeNode* Node) {
     if (Quiet()) return;
     TUiaItem* item = Known(Node);
     if (!item || !Spend()) return;
-    VARIANT now;
-    VariantInit(&now);
-    RaiseProperty(item->Simple(), UIA_ValueValuePropertyId, now);
+    RaiseText(item->Simple(), UIA_ValueValuePropertyId, nullptr);
 }
 
 // A shown row came under an element a client has: the row is added; a parent's first
@@ -840,12 +700,10 @@ void TViewAutomation::RaiseOnRoot(int Change) {
                    uia::kHwndRuntimeIdPart, static_cast<int>(reinterpret_cast<INT_PTR>(FRoot->Window())));
 }
 
-void TViewAutomation::UpdateEnded(bool SelectionMoved) {
-    if (FMissed) {
-        FMissed = false;
-        StructureChanged();
-    }
-    if (SelectionMoved && FView->FHasFocus) FocusChanged(FView->FSelectedNode);
+void TViewAutomation::UpdateEnded() {
+    if (!FMissed) return;
+    FMissed = false;
+    StructureChanged();
 }
 
 }  // namespace varnel

@@ -26,13 +26,16 @@
 // Events
 //   Raised only once a client asked for the root, where a client listens
 //   (UiaClientsAreListening), and never inside an update bracket (its end raises one
-//   invalidation of the whole tree): focus changes, the toggle and expand/collapse states,
-//   names and values of the rows a client reached, as they change; a row added under an
+//   invalidation of the whole tree): focus changes and the row selected, the toggle and
+//   expand/collapse states, names and values of the rows a client reached, as they
+//   change; a row added under an
 //   element a client has (ChildAdded), a shown row deleted (ChildRemoved from its parent,
 //   once for its subtree), a row expanded or collapsed (its children invalidated), a sort
 //   that moved a row's shown children or the top rows (ChildrenReordered), the editor
 //   opened or closed on a row (its element added or removed), its text changed (the
-//   edit's value, where a client has the edit). A burst
+//   edit's value, where a client has the edit), and where a client has the combo box of
+//   a list style: the list dropped or closed (its expand state), the item the keys move
+//   to in the open list (selected), a check list item checked or unchecked. A burst
 //   (up to the return to the message loop) tells kEventBudget events one by one; past
 //   that it ends in one invalidation of the whole tree.
 
@@ -92,8 +95,10 @@ public:
     // bound to another row, changes its style, drops another list or goes; borrowed.
     // nullptr where the part is not there (no list, no button, an index past the items).
     TUiaEditorPart* EditorPart(TEditorPartKind Kind, int Index = 0);
-    // Whether the editor is still as it was when a part was made (its stamp).
+    // Whether the editor is still as it was when a part was made (its stamp); for a part
+    // of the list, whether the list is too (the list's stamp, asked after EditorIs).
     bool EditorIs(unsigned Stamp) { return CheckEditor() == Stamp; }
+    bool ListIs(unsigned Stamp) const { return FListStamp == Stamp; }
     // One reference for the caller to a node's row element / to the editor element open
     // on a node (nullptr: none).
     IRawElementProviderFragment* RowElement(TTreeNode* Node);
@@ -104,6 +109,8 @@ public:
 
     // The control's changes, told to listening clients.
     void FocusChanged(TTreeNode* Node);
+    // The selection moved to Node (after its focus event, where the control has the focus).
+    void SelectionChanged(TTreeNode* Node);
     void StateChanged(TTreeNode* Node);
     void ExpansionChanged(TTreeNode* Node);
     void NameChanged(TTreeNode* Node);
@@ -116,9 +123,12 @@ public:
     // (AutomationEditor.cpp); its text changed.
     void EditorChanged();
     void EditorValueChanged();
+    // The editor's list changed (a TEditorListChange) at item Index.
+    void EditorListChanged(int Change, int Index);
     void StructureChanged();
-    // The last update bracket closed; the selection moved inside it.
-    void UpdateEnded(bool SelectionMoved);
+    // The last update bracket closed (the selection's move inside it is told by
+    // SelectionChanged, as it comes after it).
+    void UpdateEnded();
     // The burst the control's accessibility posted an end for is over.
     void BurstEnded();
 
@@ -135,10 +145,13 @@ private:
     TUiaItem* Known(const TTreeNode* Node) const;
     IRawElementProviderSimple* KnownRow(const TTreeNode* Node) const;
 
-    // The editor's stamp: a new one whenever it is bound elsewhere, restyled, drops
-    // another list or goes; its parts are cut off then.
+    // The editor's stamp: a new one whenever it is bound elsewhere, restyled or goes; its
+    // parts are cut off then. Its list's parts alone go (a new list stamp) when it drops
+    // another list or its list gets a window.
     unsigned CheckEditor();
-    void CutEditorParts();
+    void CutEditorParts(bool ListOnly = false);
+    // A part made for the editor as it is (nullptr: none made, no client reached it).
+    TUiaEditorPart* EditorPartMade(TEditorPartKind Kind, int Index = 0) const;
 
     TVarnelView* FView;
     TUiaRoot* FRoot = nullptr;  // one reference held
@@ -149,9 +162,11 @@ private:
         HWND ListWindow = nullptr;
         int Style = -1;
         bool operator==(const TEditorState&) const = default;
+        bool SameEditor(const TEditorState& o) const { return Window == o.Window && Node == o.Node && Style == o.Style; }
     };
     TEditorState FEditorState;
     unsigned FEditorStamp = 1;
+    unsigned FListStamp = 1;
     std::vector<TUiaEditorPart*> FEditorParts;  // one reference each
     std::unordered_map<const TTreeNode*, TUiaItem*> FItems;  // one reference each
     std::unordered_map<const TTreeNode*, int> FRuntimeIds;

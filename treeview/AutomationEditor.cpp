@@ -2,8 +2,11 @@
 // (an Edit with the Value pattern) or, for the list styles, a ComboBox with Value and
 // ExpandCollapse whose child is its list (a pick list with Selection: the chosen item);
 // the list's items are ListItems, with SelectionItem in a pick list and Toggle in a check
-// list; the ellipsis button is a Button with Invoke (its accelerator key the click key). The parts are made when a client reaches them and cut off as soon
-// as the editor is bound to another row, changes its style, drops another list or goes.
+// list; the ellipsis button is a Button with Invoke (its accelerator key the click key).
+// The parts are made when a client reaches them and cut off as soon as the editor is bound
+// to another row, changes its style or goes; the list's parts alone when it drops another
+// list (or its list first gets a window). The list's changes (its open state, the current
+// item, checks) are told on the parts a client has.
 // Actions that run the application's handlers or a dialog (the button, choosing or
 // checking an item, opening the list) are posted to the editor and run from the message
 // loop, as the editor's Active Accessibility objects do.
@@ -32,6 +35,19 @@ host::TCustomListBox* ListOf(const TVarnelEdit& e) {
     return list && list->WindowHandle() ? list : nullptr;
 }
 
+bool IsListPart(TEditorPartKind Kind) { return Kind == TEditorPartKind::List || Kind == TEditorPartKind::ListItem; }
+
+// A check list item's check as a toggle state.
+uia::TToggleState CheckStateOf(const TVarnelEdit& e, int Index) {
+    auto* check = dynamic_cast<TCheckListBox*>(ListOf(e));
+    if (!check || Index < 0 || Index >= check->Items()->Count()) return uia::ToggleState_Off;
+    switch (check->State(Index)) {
+    case host::cbChecked: return uia::ToggleState_On;
+    case host::cbGrayed: return uia::ToggleState_Indeterminate;
+    default: return uia::ToggleState_Off;
+    }
+}
+
 // A rectangle of a window's client area, on the screen.
 UiaRect WindowRect(HWND window) {
     RECT r{};
@@ -42,79 +58,17 @@ UiaRect WindowRect(HWND window) {
 }  // namespace
 
 class TUiaEditorPart final
-    : public TUiaObject<IRawElementProviderSimple, IRawElementProviderFragment, uia::IValueProvider,
-                        uia::IExpandCollapseProvider, uia::IInvokeProvider, uia::ISelectionItemProvider,
-                        uia::IToggleProvider, uia::ISelectionProvider> {
+    : public TUiaObject<uia::IValueProvider, uia::IExpandCollapseProvider, uia::IInvokeProvider,
+                        uia::ISelectionItemProvider, uia::IToggleProvider, uia::ISelectionProvider> {
 public:
-    TUiaEditorPart(TViewAutomation* Owner, TEditorPartKind Kind, int Index, unsigned Stamp)
-        : TUiaObject(Owner), FKind(Kind), FIndex(Index), FStamp(Stamp), FRuntimeId(Owner->NewRuntimeId()) {}
+    TUiaEditorPart(TViewAutomation* Owner, TEditorPartKind Kind, int Index, unsigned Stamp, unsigned ListStamp)
+        : TUiaObject(Owner), FKind(Kind), FIndex(Index), FStamp(Stamp), FListStamp(ListStamp),
+          FRuntimeId(Owner->NewRuntimeId()) {}
     TEditorPartKind Kind() const { return FKind; }
     int Index() const { return FIndex; }
     int RuntimeId() const { return FRuntimeId; }
-    IRawElementProviderSimple* Simple() { return static_cast<IRawElementProviderSimple*>(this); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (!ppv) return E_POINTER;
-        *ppv = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple)
-            *ppv = static_cast<IRawElementProviderSimple*>(this);
-        else if (riid == IID_IRawElementProviderFragment)
-            *ppv = static_cast<IRawElementProviderFragment*>(this);
-        else if (riid == uia::IID_IValueProvider && FKind == TEditorPartKind::Editor)
-            *ppv = static_cast<uia::IValueProvider*>(this);
-        else if (riid == uia::IID_IExpandCollapseProvider && FKind == TEditorPartKind::Editor)
-            *ppv = static_cast<uia::IExpandCollapseProvider*>(this);
-        else if (riid == uia::IID_IInvokeProvider && FKind == TEditorPartKind::Button)
-            *ppv = static_cast<uia::IInvokeProvider*>(this);
-        else if (riid == uia::IID_ISelectionItemProvider && FKind == TEditorPartKind::ListItem)
-            *ppv = static_cast<uia::ISelectionItemProvider*>(this);
-        else if (riid == uia::IID_IToggleProvider && FKind == TEditorPartKind::ListItem)
-            *ppv = static_cast<uia::IToggleProvider*>(this);
-        else if (riid == uia::IID_ISelectionProvider && FKind == TEditorPartKind::List)
-            *ppv = static_cast<uia::ISelectionProvider*>(this);
-        if (!*ppv) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
 
     // ---- IRawElementProviderSimple
-    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = ProviderOptions_ServerSideProvider;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
-            IUnknown* pattern = nullptr;
-            switch (FKind) {
-            case TEditorPartKind::Editor:
-                if (id == UIA_ValuePatternId) pattern = static_cast<uia::IValueProvider*>(this);
-                else if (id == UIA_ExpandCollapsePatternId && IsCombo(e))
-                    pattern = static_cast<uia::IExpandCollapseProvider*>(this);
-                break;
-            case TEditorPartKind::Button:
-                if (id == UIA_InvokePatternId) pattern = static_cast<uia::IInvokeProvider*>(this);
-                break;
-            case TEditorPartKind::ListItem:
-                if (id == UIA_TogglePatternId && e.EditStyle() == etsCheckList)
-                    pattern = static_cast<uia::IToggleProvider*>(this);
-                else if (id == UIA_SelectionItemPatternId && e.EditStyle() == etsPickList)
-                    pattern = static_cast<uia::ISelectionItemProvider*>(this);
-                break;
-            case TEditorPartKind::List:
-                if (id == UIA_SelectionPatternId && e.EditStyle() == etsPickList)
-                    pattern = static_cast<uia::ISelectionProvider*>(this);
-                break;
-            }
-            if (pattern) {
-                pattern->AddRef();
-                *pRetVal = pattern;
-            }
-            return S_OK;
-        });
-    }
     HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) override;
     // The edit is a window of its own: the platform's provider of that window is its host,
     // so the window is not met a second time beside the element.
@@ -122,9 +76,7 @@ public:
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
         return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
-            const uia::TApi& api = uia::Api();
-            if (FKind != TEditorPartKind::Editor || !api.HostProviderFromHwnd) return S_OK;
-            return api.HostProviderFromHwnd(e.Handle(), pRetVal);
+            return FKind == TEditorPartKind::Editor ? HostOfWindow(e.Handle(), pRetVal) : S_OK;
         });
     }
 
@@ -133,18 +85,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetRuntimeId(SAFEARRAY** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        return Part([&](TVarnelView&, TVarnelEdit&) -> HRESULT {
-            SAFEARRAY* ids = SafeArrayCreateVector(VT_I4, 0, 2);
-            if (!ids) return E_OUTOFMEMORY;
-            LONG at = 0;
-            int value = uia::kAppendRuntimeId;
-            SafeArrayPutElement(ids, &at, &value);
-            at = 1;
-            value = FRuntimeId;
-            SafeArrayPutElement(ids, &at, &value);
-            *pRetVal = ids;
-            return S_OK;
-        });
+        return Part([&](TVarnelView&, TVarnelEdit&) { return RuntimeIdArray(FRuntimeId, pRetVal); });
     }
     HRESULT STDMETHODCALLTYPE get_BoundingRectangle(UiaRect* pRetVal) override {
         if (!pRetVal) return E_POINTER;
@@ -173,11 +114,6 @@ public:
             return S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        return Owner() ? S_OK : kGone;
-    }
     // The focus stays in the edit, whichever part: the list never has the real focus.
     HRESULT STDMETHODCALLTYPE SetFocus() override {
         return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
@@ -186,18 +122,6 @@ public:
             return Lost(watch) ? kGone : S_OK;
         });
     }
-    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** pRetVal) override {
-        if (!pRetVal) return E_POINTER;
-        *pRetVal = nullptr;
-        if (!Owner()) return kGone;
-        if (IRawElementProviderFragment* tree = Owner()->RowElement(nullptr)) {
-            const HRESULT hr = tree->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(pRetVal));
-            tree->Release();
-            return hr;
-        }
-        return S_OK;
-    }
-
     // ---- IValueProvider (the edit): the text as the editor holds it; a value set goes
     // into the editor as typed text, committed as the editor commits.
     HRESULT STDMETHODCALLTYPE SetValue(LPCWSTR val) override {
@@ -282,13 +206,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_SelectionContainer(IRawElementProviderSimple** pRetVal) override {
         if (!pRetVal) return E_POINTER;
         *pRetVal = nullptr;
-        return Part([&](TVarnelView&, TVarnelEdit&) -> HRESULT {
-            if (TUiaEditorPart* list = Owner()->EditorPart(TEditorPartKind::List)) {
-                list->AddRef();
-                *pRetVal = list;
-            }
-            return S_OK;
-        });
+        return Part([&](TVarnelView&, TVarnelEdit&) { return Hand(Owner()->EditorPart(TEditorPartKind::List), pRetVal); });
     }
 
     // ---- IToggleProvider (a check list's item)
@@ -302,7 +220,7 @@ public:
         if (!pRetVal) return E_POINTER;
         *pRetVal = uia::ToggleState_Off;
         return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
-            *pRetVal = CheckState(e);
+            *pRetVal = CheckStateOf(e, FIndex);
             return S_OK;
         });
     }
@@ -331,18 +249,52 @@ public:
 private:
     ~TUiaEditorPart() override = default;
 
-    // The guard of every call, and the editor still as it was when the part was made.
+    IUnknown* Interface(PATTERNID id) override {
+        switch (FKind) {
+        case TEditorPartKind::Editor:
+            if (id == UIA_ValuePatternId) return static_cast<uia::IValueProvider*>(this);
+            if (id == UIA_ExpandCollapsePatternId) return static_cast<uia::IExpandCollapseProvider*>(this);
+            break;
+        case TEditorPartKind::Button:
+            if (id == UIA_InvokePatternId) return static_cast<uia::IInvokeProvider*>(this);
+            break;
+        case TEditorPartKind::ListItem:
+            if (id == UIA_SelectionItemPatternId) return static_cast<uia::ISelectionItemProvider*>(this);
+            if (id == UIA_TogglePatternId) return static_cast<uia::IToggleProvider*>(this);
+            break;
+        case TEditorPartKind::List:
+            if (id == UIA_SelectionPatternId) return static_cast<uia::ISelectionProvider*>(this);
+            break;
+        }
+        return nullptr;
+    }
+    // The list styles' combo box expands; a pick list chooses one item, a check list's
+    // items toggle.
+    bool Offers(PATTERNID id, TVarnelView& view) override {
+        const TVarnelEdit& e = *view.InplaceEditor();
+        switch (id) {
+        case UIA_ExpandCollapsePatternId: return IsCombo(e);
+        case UIA_TogglePatternId: return e.EditStyle() == etsCheckList;
+        case UIA_SelectionItemPatternId:
+        case UIA_SelectionPatternId: return e.EditStyle() == etsPickList;
+        default: return true;
+        }
+    }
+    // The editor still as it was when the part was made (an item still in its list).
+    HRESULT Reach(TVarnelView& view) override {
+        TVarnelEdit* e = view.InplaceEditor();
+        if (!e || !Owner()->EditorIs(FStamp)) return kGone;
+        if (IsListPart(FKind) && !Owner()->ListIs(FListStamp)) return kGone;
+        if (FKind == TEditorPartKind::ListItem) {
+            host::TCustomListBox* list = ListOf(*e);
+            if (!list || FIndex >= list->Items()->Count()) return kGone;
+        }
+        return S_OK;
+    }
+    // The guard of every call, with the editor.
     template <typename F>
     HRESULT Part(F&& Body) noexcept {
-        return Guarded([&](TVarnelView& view) -> HRESULT {
-            TVarnelEdit* e = view.InplaceEditor();
-            if (!e || !Owner()->EditorIs(FStamp)) return kGone;
-            if (FKind == TEditorPartKind::ListItem) {
-                host::TCustomListBox* list = ListOf(*e);
-                if (!list || FIndex >= list->Items()->Count()) return kGone;
-            }
-            return Body(view, *e);
-        });
+        return Guarded([&](TVarnelView& view) { return Body(view, *view.InplaceEditor()); });
     }
     HRESULT OpenOrClose(bool open) {
         return Part([&](TVarnelView&, TVarnelEdit& e) -> HRESULT {
@@ -354,26 +306,11 @@ private:
     static HRESULT PostAction(TVarnelEdit& e, TEditorAction What, int Index) {
         return ::PostMessageW(e.Handle(), CM_EDITORACCESSIBLEACTION, What, Index) ? S_OK : E_FAIL;
     }
-    uia::TToggleState CheckState(TVarnelEdit& e) const {
-        auto* check = dynamic_cast<TCheckListBox*>(ListOf(e));
-        if (!check) return uia::ToggleState_Off;
-        switch (check->State(FIndex)) {
-        case host::cbChecked: return uia::ToggleState_On;
-        case host::cbGrayed: return uia::ToggleState_Indeterminate;
-        default: return uia::ToggleState_Off;
-        }
-    }
-    HRESULT Hand(TUiaEditorPart* Part, IRawElementProviderFragment** Out) {
-        if (Part) {
-            Part->AddRef();
-            *Out = Part;
-        }
-        return S_OK;
-    }
 
     TEditorPartKind FKind;
     int FIndex;
     unsigned FStamp;
+    unsigned FListStamp;
     int FRuntimeId;
 };
 
@@ -436,7 +373,7 @@ HRESULT TUiaEditorPart::GetPropertyValue(PROPERTYID id, VARIANT* pRetVal) {
                 SetInt(pRetVal, e.ListVisible() ? uia::ExpandCollapseState_Expanded : uia::ExpandCollapseState_Collapsed);
             break;
         case UIA_ToggleToggleStatePropertyId:
-            if (FKind == TEditorPartKind::ListItem && e.EditStyle() == etsCheckList) SetInt(pRetVal, CheckState(e));
+            if (FKind == TEditorPartKind::ListItem && e.EditStyle() == etsCheckList) SetInt(pRetVal, CheckStateOf(e, FIndex));
             break;
         case UIA_SelectionCanSelectMultiplePropertyId:
         case UIA_SelectionIsSelectionRequiredPropertyId:
@@ -517,17 +454,26 @@ unsigned TViewAutomation::CheckEditor() {
         now.Style = static_cast<int>(e->EditStyle());
     }
     if (!(now == FEditorState)) {
-        CutEditorParts();
+        // Its list dropped with a window of its own for the first time, say: the parts a
+        // client holds of the editor itself stay.
+        const bool sameEditor = now.Node && now.SameEditor(FEditorState);
+        CutEditorParts(sameEditor);
         FEditorState = now;
-        ++FEditorStamp;
+        if (!sameEditor) ++FEditorStamp;
+        ++FListStamp;
     }
     return FEditorState.Node ? FEditorStamp : 0;
 }
 
-void TViewAutomation::CutEditorParts() {
-    std::vector<TUiaEditorPart*> parts;
-    parts.swap(FEditorParts);
-    for (TUiaEditorPart* part : parts) CutProvider(part);
+void TViewAutomation::CutEditorParts(bool ListOnly) {
+    std::vector<TUiaEditorPart*> cut;
+    auto kept = FEditorParts.begin();
+    for (TUiaEditorPart* part : FEditorParts) {
+        if (ListOnly && !IsListPart(part->Kind())) *kept++ = part;
+        else cut.push_back(part);
+    }
+    FEditorParts.erase(kept, FEditorParts.end());
+    for (TUiaEditorPart* part : cut) CutProvider(part);
 }
 
 TUiaEditorPart* TViewAutomation::EditorPart(TEditorPartKind Kind, int Index) {
@@ -548,16 +494,16 @@ TUiaEditorPart* TViewAutomation::EditorPart(TEditorPartKind Kind, int Index) {
     }
     for (TUiaEditorPart* part : FEditorParts)
         if (part->Kind() == Kind && part->Index() == Index) return part;
-    auto* part = new (std::nothrow) TUiaEditorPart(this, Kind, Index, stamp);
+    auto* part = new (std::nothrow) TUiaEditorPart(this, Kind, Index, stamp, FListStamp);
     if (part) FEditorParts.push_back(part);
     return part;
 }
 
-// The editor's element as a client may hold it: the part made for the editor as it was
-// when a client last reached it (nullptr: none made).
-static TUiaEditorPart* EditorElementMade(const std::vector<TUiaEditorPart*>& Parts) {
-    for (TUiaEditorPart* part : Parts)
-        if (part->Kind() == TEditorPartKind::Editor) return part;
+// A part as a client may hold it: made for the editor as it was when a client last
+// reached it (nullptr: none made).
+TUiaEditorPart* TViewAutomation::EditorPartMade(TEditorPartKind Kind, int Index) const {
+    for (TUiaEditorPart* part : FEditorParts)
+        if (part->Kind() == Kind && part->Index() == Index) return part;
     return nullptr;
 }
 
@@ -567,10 +513,10 @@ static TUiaEditorPart* EditorElementMade(const std::vector<TUiaEditorPart*>& Par
 void TViewAutomation::EditorChanged() {
     if (!FRoot) return;
     const TEditorState before = FEditorState;
-    TUiaEditorPart* was = EditorElementMade(FEditorParts);
+    TUiaEditorPart* was = EditorPartMade(TEditorPartKind::Editor);
     const int wasId = was ? was->RuntimeId() : 0;
     CheckEditor();  // cuts the parts off when the editor is not as it was
-    if (FEditorState == before || Quiet()) return;
+    if ((FEditorState.Node && FEditorState.SameEditor(before)) || FEditorState == before || Quiet()) return;
     if (wasId && before.Node && !before.Node->Deleting())
         if (IRawElementProviderSimple* row = KnownRow(before.Node); row && Spend())
             RaiseStructure(row, uia::StructureChangeType_ChildRemoved, wasId);
@@ -585,14 +531,40 @@ void TViewAutomation::EditorValueChanged() {
     if (FEditorParts.empty() || Quiet()) return;
     const unsigned stamp = FEditorStamp;
     CheckEditor();  // a new window or row: its element is told of as it comes
-    TUiaEditorPart* part = FEditorStamp == stamp ? EditorElementMade(FEditorParts) : nullptr;
+    TUiaEditorPart* part = FEditorStamp == stamp ? EditorPartMade(TEditorPartKind::Editor) : nullptr;
     if (!part || !Spend()) return;
     TVarnelEdit* e = FView->InplaceEditor();
-    VARIANT now;
-    VariantInit(&now);
-    if (e->PasswordChar() == 0) SetText(&now, e->Text());
-    RaiseProperty(part->Simple(), UIA_ValueValuePropertyId, now);
-    VariantClear(&now);
+    const String text = e->Text();
+    RaiseText(part->Simple(), UIA_ValueValuePropertyId, e->PasswordChar() == 0 ? &text : nullptr);
+}
+
+// Told where a client has the combo box: its open state, and the item the user moves to
+// in the open list (made for the event, as the focused row is); a check changed, where a
+// client has the item.
+void TViewAutomation::EditorListChanged(int Change, int Index) {
+    if (FEditorParts.empty() || Quiet()) return;
+    const unsigned stamp = FEditorStamp;
+    CheckEditor();  // a new window or row: its element is told of as it comes
+    TUiaEditorPart* combo = FEditorStamp == stamp ? EditorPartMade(TEditorPartKind::Editor) : nullptr;
+    TVarnelEdit* e = FView->InplaceEditor();
+    if (!combo || !IsCombo(*e)) return;
+    switch (Change) {
+    case elShown:
+        if (Spend())
+            RaiseInt(combo->Simple(), UIA_ExpandCollapseExpandCollapseStatePropertyId,
+                     e->ListVisible() ? uia::ExpandCollapseState_Expanded : uia::ExpandCollapseState_Collapsed);
+        break;
+    case elCurrent:
+        if (!e->ListVisible()) break;
+        if (TUiaEditorPart* item = EditorPart(TEditorPartKind::ListItem, Index); item && Spend())
+            uia::Api().RaiseAutomationEvent(item->Simple(), uia::kElementSelectedEventId);
+        break;
+    case elChecked:
+        if (TUiaEditorPart* item = EditorPartMade(TEditorPartKind::ListItem, Index); item && Spend())
+            RaiseInt(item->Simple(), UIA_ToggleToggleStatePropertyId, CheckStateOf(*e, Index));
+        break;
+    default: break;
+    }
 }
 
 IRawElementProviderFragment* TViewAutomation::EditorElementOn(const TTreeNode* Node) {

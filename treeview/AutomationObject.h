@@ -12,6 +12,7 @@
 #include "host/Forms.h"
 
 #include <functional>
+#include <type_traits>
 
 namespace varnel {
 
@@ -53,6 +54,21 @@ inline HRESULT SelectionOf(IRawElementProviderSimple* Selected, SAFEARRAY** Out)
     return S_OK;
 }
 
+// An element's runtime id as a fragment gives it: appended to its fragment root's.
+inline HRESULT RuntimeIdArray(int Id, SAFEARRAY** Out) {
+    *Out = SafeArrayCreateVector(VT_I4, 0, 2);
+    if (!*Out) return E_OUTOFMEMORY;
+    const int parts[2] = {uia::kAppendRuntimeId, Id};
+    for (LONG at = 0; at < 2; ++at) SafeArrayPutElement(*Out, &at, const_cast<int*>(&parts[at]));
+    return S_OK;
+}
+
+// The platform's provider of a window, as the element's host (none without the platform).
+inline HRESULT HostOfWindow(HWND Window, IRawElementProviderSimple** Out) {
+    const uia::TApi& api = uia::Api();
+    return api.HostProviderFromHwnd ? api.HostProviderFromHwnd(Window, Out) : S_OK;
+}
+
 // Cuts a provider object off, disconnects it from the platform's clients and drops the
 // holder's reference.
 template <class T>
@@ -81,6 +97,21 @@ inline void RaiseInt(IRawElementProviderSimple* Provider, PROPERTYID Id, int Now
     RaiseProperty(Provider, Id, now);
 }
 
+inline void RaiseBool(IRawElementProviderSimple* Provider, PROPERTYID Id, bool Now) {
+    VARIANT now;
+    VariantInit(&now);
+    SetBool(&now, Now);
+    RaiseProperty(Provider, Id, now);
+}
+
+inline void RaiseText(IRawElementProviderSimple* Provider, PROPERTYID Id, const String* Now) {
+    VARIANT now;
+    VariantInit(&now);
+    if (Now) SetText(&now, *Now);
+    RaiseProperty(Provider, Id, now);
+    VariantClear(&now);
+}
+
 // Id: the runtime id of the element the change names (the added or removed child, or the
 // element whose children changed), as the element itself gives it.
 inline void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureChangeType Change, int First, int Second) {
@@ -96,21 +127,80 @@ inline void RaiseStructure(IRawElementProviderSimple* Provider, uia::TStructureC
 
 }  // namespace automation
 
-// ---- what the root and the items share --------------------------------------------------------
+// ---- what the root, the items and the editor's parts share ---------------------------------------
 
 // A provider object that reaches the control only through its holder, which cuts it off;
 // from then on every method answers UIA_E_ELEMENTNOTAVAILABLE. Each call runs in the
 // guard: the object keeps itself alive, nodes a handler deletes stay readable, and a
-// failure goes to the application (the client hears E_FAIL).
+// failure goes to the application (the client hears E_FAIL). Every object is a server-side
+// fragment; what is its own is the interface of each pattern it is made with (Interface),
+// whether it offers it now (Offers), and what it checks before each call (Reach).
 template <class... Interfaces>
-class TUiaObject : public TComObject<Interfaces...> {
+class TUiaObject : public TComObject<IRawElementProviderSimple, IRawElementProviderFragment, Interfaces...> {
 public:
     void Cut() { FOwner = nullptr; }
+    IRawElementProviderSimple* Simple() { return static_cast<IRawElementProviderSimple*>(this); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (!ppv) return E_POINTER;
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IRawElementProviderSimple) *ppv = Simple();
+        else if (riid == IID_IRawElementProviderFragment) *ppv = static_cast<IRawElementProviderFragment*>(this);
+        else if (riid == IID_IRawElementProviderFragmentRoot) *ppv = FragmentRootInterface();
+        else if (const PATTERNID pattern = uia::PatternOfInterface(riid)) *ppv = Interface(pattern);
+        if (!*ppv) return E_NOINTERFACE;
+        this->AddRef();
+        return S_OK;
+    }
+
+    // ---- IRawElementProviderSimple
+    HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = ProviderOptions_ServerSideProvider;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID id, IUnknown** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return Guarded([&](TVarnelView& view) -> HRESULT {
+            IUnknown* pattern = Interface(id);
+            if (pattern && Offers(id, view)) {
+                pattern->AddRef();
+                *pRetVal = pattern;
+            }
+            return S_OK;
+        });
+    }
+
+    // ---- IRawElementProviderFragment
+    HRESULT STDMETHODCALLTYPE GetEmbeddedFragmentRoots(SAFEARRAY** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        return FOwner ? S_OK : automation::kGone;
+    }
+    HRESULT STDMETHODCALLTYPE get_FragmentRoot(IRawElementProviderFragmentRoot** pRetVal) override {
+        if (!pRetVal) return E_POINTER;
+        *pRetVal = nullptr;
+        if (!FOwner) return automation::kGone;
+        IRawElementProviderFragment* tree = FOwner->RowElement(nullptr);
+        if (!tree) return S_OK;
+        const HRESULT hr = tree->QueryInterface(IID_IRawElementProviderFragmentRoot, reinterpret_cast<void**>(pRetVal));
+        tree->Release();
+        return hr;
+    }
 
 protected:
     explicit TUiaObject(TViewAutomation* Owner) : FOwner(Owner) {}
 
     TViewAutomation* Owner() const { return FOwner; }
+
+    // The object's interface of a pattern (nullptr: it is made without it), whatever its
+    // state; what QueryInterface hands out.
+    virtual IUnknown* Interface(PATTERNID Id) = 0;
+    // Whether the element offers a pattern it has the interface of now; in the guard.
+    virtual bool Offers(PATTERNID, TVarnelView&) { return true; }
+    // Checked in the guard before every call (the object's part still there, say).
+    virtual HRESULT Reach(TVarnelView&) { return S_OK; }
 
     template <typename F>
     HRESULT Guarded(F&& Body) noexcept {
@@ -131,6 +221,7 @@ protected:
         const host::ScopeExit release([this] { this->Release(); });
         TTreeNodes::Busy busy(view->Items());
         try {
+            if (const HRESULT hr = Reach(*view); hr != S_OK) return hr;
             return Body(*view);
         } catch (...) {
             if (host::Application) host::Application->HandleException(busy.Gone() ? nullptr : view);
@@ -141,7 +232,29 @@ protected:
     // object's node or window.
     bool Lost(const host::TComponentWatch& Watch) const { return Watch.Gone() || !FOwner; }
 
+    // One reference for the caller to an element (nullptr: none).
+    template <class T>
+    static HRESULT Hand(T* Element, IRawElementProviderFragment** Out) {
+        *Out = Element;
+        if (Element) Element->AddRef();
+        return S_OK;
+    }
+    template <class T>
+    static HRESULT Hand(T* Element, IRawElementProviderSimple** Out) {
+        *Out = Element ? Element->Simple() : nullptr;
+        if (Element) Element->AddRef();
+        return S_OK;
+    }
+
 private:
+    IRawElementProviderFragmentRoot* FragmentRootInterface() {
+        using TSelf = TComObject<IRawElementProviderSimple, IRawElementProviderFragment, Interfaces...>;
+        if constexpr (std::is_base_of_v<IRawElementProviderFragmentRoot, TSelf>)
+            return static_cast<IRawElementProviderFragmentRoot*>(this);
+        else
+            return nullptr;
+    }
+
     TViewAutomation* FOwner;
 };
 

@@ -238,6 +238,13 @@ void TVarnelView::EditorTextChanged() {
         if (TViewAutomation* automation = FAccessibility->Automation()) automation->EditorValueChanged();
 }
 
+// The editor's list dropped down or closed, moved its current item or changed a check.
+void TVarnelView::CMEditorListChange(host::TMessage& Message) {
+    if (FAccessibility)
+        if (TViewAutomation* automation = FAccessibility->Automation())
+            automation->EditorListChanged(static_cast<int>(Message.WParam), static_cast<int>(Message.LParam));
+}
+
 void TVarnelView::aHideEditor() {
     FEditorMode = false;
     HideEdit();

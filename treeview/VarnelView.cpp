@@ -4,6 +4,7 @@
 #include "treeview/Automation.h"
 
 #include "package/Module.h"
+#include "inplace/EditorAccessibility.h"
 #include "inplace/VarnelEdit.h"
 
 #include <utility>
@@ -181,6 +182,7 @@ void TVarnelView::Dispatch(host::TMessage& Message) {
     case WM_DESTROY: WMDestroy(Message); break;
     case CM_ACCESSIBLEACTION: CMAccessibleAction(Message); break;
     case CM_AUTOMATIONCALL: CMAutomationCall(Message); break;
+    case CM_EDITORLISTCHANGE: CMEditorListChange(Message); break;
     default: host::TCustomTreeView::Dispatch(Message);
     }
 }

@@ -362,6 +362,7 @@ protected:
     void WMDestroy(host::TMessage& Message);
     void CMAccessibleAction(host::TMessage& Message);
     void CMAutomationCall(host::TMessage& Message);
+    void CMEditorListChange(host::TMessage& Message);
     // The tree's hooks, which accessibility clients hear of.
     void Expand(TTreeNode* Node) override;
     void Collapse(TTreeNode* Node) override;

@@ -203,7 +203,10 @@ private:
         return "#" + std::to_string(last);
     }
     static HRESULT WINAPI Event(IRawElementProviderSimple* p, EVENTID id) {
-        Current->FEvents.push_back((id == varnel::uia::kAutomationFocusChangedEventId ? "focus " : "event ") + NameOf(p));
+        const char* what = id == varnel::uia::kAutomationFocusChangedEventId ? "focus "
+                           : id == varnel::uia::kElementSelectedEventId       ? "selected "
+                                                                              : "event ";
+        Current->FEvents.push_back(what + NameOf(p));
         return S_OK;
     }
     static HRESULT WINAPI Property(IRawElementProviderSimple* p, PROPERTYID id, VARIANT, VARIANT now) {
@@ -321,6 +324,21 @@ private:
     static inline ProviderReader* Current = nullptr;
     varnel::uia::TApi FSaved;
     IRawElementProviderSimple* FRoot = nullptr;
+};
+
+// While it lives (and On), the platform says that no client listens.
+class Deaf {
+public:
+    explicit Deaf(bool On) : FSaved(varnel::uia::Platform()) {
+        if (On) varnel::uia::Platform().ClientsAreListening = &Nobody;
+    }
+    ~Deaf() { varnel::uia::Platform() = FSaved; }
+    Deaf(const Deaf&) = delete;
+    Deaf& operator=(const Deaf&) = delete;
+
+private:
+    static BOOL WINAPI Nobody() { return FALSE; }
+    varnel::uia::TApi FSaved;
 };
 
 std::string Lines(const std::vector<std::string>& events) {
@@ -566,7 +584,32 @@ TEST_F(Automation, EventsOfEachGesture) {
         Gesture Do;
         std::vector<std::string> Events;
     };
+    // The selection's move: the row's focus first, then its selection (see SelectionChanged).
     const Case cases[] = {
+        {"Down", [](TVarnelView&, const treetext::NodeMap&) { vtest::PressKey(VK_DOWN); }, {"focus A2", "selected A2"}},
+        {"a click on a row",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             const host::TRect r = n.at(L"C")->DisplayRect(true);
+             vtest::ClickTree(v.Handle(), (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+         },
+         {"focus C", "selected C", "added Edit:C"}},  // a click opens the editor
+        {"the program selects a row", [](TVarnelView& v, const treetext::NodeMap& n) { v.SetSelected(n.at(L"B")); },
+         {"focus B", "selected B"}},
+        {"a row selected without the focus",
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             ::SetFocus(nullptr);
+             vtest::PumpMessages();
+             v.SetSelected(n.at(L"B"));
+         },
+         {"selected B"}},
+        {"the selection moved in a bracket",  // told once, after it
+         [](TVarnelView& v, const treetext::NodeMap& n) {
+             v.Items()->BeginUpdate();
+             v.SetSelected(n.at(L"A2"));
+             v.SetSelected(n.at(L"B"));
+             v.Items()->EndUpdate();
+         },
+         {"focus B", "selected B"}},
         {"a toggle with propagation", [](TVarnelView& v, const treetext::NodeMap& n) { v.Toggle(n.at(L"A")); },
          {"toggle A 1", "toggle A1 1", "toggle A2 1"}},
         {"a commit",
@@ -587,13 +630,13 @@ TEST_F(Automation, EventsOfEachGesture) {
              v.ShowEditor();
              v.SetSelected(n.at(L"A2"));
          },
-         {"added Edit:A1", "removed Edit:A1 from A1", "focus A2"}},
+         {"added Edit:A1", "removed Edit:A1 from A1", "focus A2", "selected A2"}},
         {"the editor's row deleted",
          [](TVarnelView& v, const treetext::NodeMap& n) {
              v.ShowEditor();
              n.at(L"A1")->Delete();
          },
-         {"added Edit:A1", "removed A1 from A", "focus A2"}},
+         {"added Edit:A1", "removed A1 from A", "focus A2", "selected A2"}},
         {"a top row added", [](TVarnelView& v, const treetext::NodeMap&) { v.Items()->Add(nullptr, L"D"); },
          {"added D"}},
         {"a row added to an expanded row",
@@ -604,13 +647,13 @@ TEST_F(Automation, EventsOfEachGesture) {
          {"expand C 0"}},
         {"a row deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A2")->Delete(); }, {"removed A2 from A"}},
         {"a subtree deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Delete(); },
-         {"removed A from <tree>", "focus B"}},
+         {"removed A from <tree>", "focus B", "selected B"}},
         {"a collapsed row's last child deleted", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B1")->Delete(); },
          {"expand B 3"}},
         {"an expansion", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"B")->Expand(false); },
          {"expand B 1", "invalidated B"}},
         {"a collapse", [](TVarnelView&, const treetext::NodeMap& n) { n.at(L"A")->Collapse(false); },
-         {"focus A", "expand A 0", "invalidated A"}},
+         {"focus A", "selected A", "expand A 0", "invalidated A"}},
         {"a bracket",
          [](TVarnelView& v, const treetext::NodeMap& n) {
              v.Items()->BeginUpdate();
@@ -663,6 +706,7 @@ TEST_F(Automation, EventsOfEachGesture) {
         const treetext::NodeMap nodes = treetext::Build(Control()->Items(), L"A:1 { A1:1 A2:1 } B:0 { B1:0 } C:0");
         nodes.at(L"A")->Expand(false);
         Control()->SetSelected(nodes.at(L"A1"));
+        ::SetFocus(Control()->Handle());
         EventRecorder recorder;
         recorder.Names = RuntimeIds();
         for (auto& [name, id] : std::map<std::string, std::string>(recorder.Names)) recorder.Names[id] = name;
@@ -764,6 +808,56 @@ TEST_F(AutomationEditor, IsAChildOfItsRow) {
         vtest::PressKey(VK_ESCAPE);
         if (c.Drop) vtest::PressKey(VK_ESCAPE);
         EXPECT_EQ(Read().Shape, "A{A1{x} A2} B") << "closed, after " << c.Shape;
+    }
+}
+
+// The editor's list as the user works it with the keys: its open state told on the combo
+// box, the item moved to in the open list selected, a check list item's check toggled;
+// nothing where no client reached the editor.
+TEST_F(AutomationEditor, EventsOfTheList) {
+    const auto press = [](std::initializer_list<UINT> keys) {
+        for (UINT vk : keys) {
+            if (vk == VK_MENU) {  // Alt+Down
+                vtest::KeyState alt({VK_MENU});
+                vtest::PostKeyPress(VK_DOWN, true);
+            } else {
+                vtest::PostKeyPress(vk);
+            }
+        }
+    };
+    struct Case {
+        const char* Name;
+        TEditStyle Style;
+        bool Reached;  // a client read the tree with the editor open (else none listened as it opened)
+        std::initializer_list<UINT> Keys;
+        std::vector<std::string> Events;
+    };
+    const Case cases[] = {
+        {"a pick list dropped", etsPickList, true, {VK_MENU}, {"expand ComboBox:A1 1"}},
+        {"an open pick list browsed", etsPickList, true, {VK_MENU, VK_DOWN, VK_UP},
+         {"expand ComboBox:A1 1", "selected ListItem:blue", "selected ListItem:green"}},
+        {"a pick list closed by Esc", etsPickList, true, {VK_MENU, VK_ESCAPE}, {"expand ComboBox:A1 1", "expand ComboBox:A1 0"}},
+        {"a check list item checked and unchecked", etsCheckList, true, {VK_MENU, VK_DOWN, VK_SPACE, VK_SPACE},
+         {"expand ComboBox:A1 1", "selected ListItem:akLeft", "toggle ListItem:akLeft 1", "toggle ListItem:akLeft 0"}},
+        {"a check list closed by Alt+Down", etsCheckList, true, {VK_MENU, VK_DOWN, VK_DOWN, VK_MENU},
+         {"expand ComboBox:A1 1", "selected ListItem:akLeft", "selected ListItem:akTop", "expand ComboBox:A1 0"}},
+        {"no client reached the editor", etsPickList, false, {VK_MENU, VK_DOWN, VK_ESCAPE}, {}},
+    };
+    for (const Case& c : cases) {
+        {
+            // Where the platform says a client listens, the editor's element is made to tell
+            // of its coming.
+            const Deaf deaf(!c.Reached);
+            ASSERT_TRUE(Open(c.Style, L"green", false)) << c.Name;
+        }
+        if (c.Reached) Read(true);
+        EventRecorder recorder;
+        recorder.Take();
+        press(c.Keys);
+        const std::vector<std::string> events = recorder.Take();
+        EXPECT_EQ(events, c.Events) << c.Name << ":" << Lines(events);
+        for (int i = 0; i < 3 && Control()->InplaceEditor()->Visible(); ++i) vtest::PostKeyPress(VK_ESCAPE);
+        ASSERT_FALSE(Control()->InplaceEditor()->Visible()) << c.Name << ": the editor stays open";
     }
 }
 
