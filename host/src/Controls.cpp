@@ -29,7 +29,6 @@ const LONG_PTR kCookie = static_cast<LONG_PTR>(
     (0x48535457u ^ (static_cast<unsigned>(::GetCurrentProcessId()) * 2654435761u)) | 1u);
 
 thread_local TWinControl* tCreationControl = nullptr;
-thread_local WindowCreation* tWindowCreation = nullptr;
 
 TWinControl* ObjectFromWindow(HWND h) {
     if (!h) return nullptr;
@@ -159,39 +158,6 @@ void BindWindow(TWinControl* Control, HWND Window) {
     ::SetWindowLongPtrW(Window, extra - kSlotSize, reinterpret_cast<LONG_PTR>(Control));
 }
 
-namespace {
-
-// A message of a window that CreateWindowHandle is making: the same barrier, and a note of
-// what the creation messages answered.
-LRESULT CreationWndProc(WindowCreation& creation, TWinControl* control, TMessage& message, const TComponentWatch& watch) {
-    const UINT msg = message.Msg;
-    const bool creating = msg == WM_NCCREATE || msg == WM_CREATE;
-    if (creating) creation.Reached = msg == WM_NCCREATE ? L"WM_NCCREATE" : L"WM_CREATE";
-    // The teardown of a refused window runs handlers of ours; the platform's last error of
-    // the refusal is kept for the report.
-    const DWORD lastError = ::GetLastError();
-    try {
-        Deliver(control, message);
-    } catch (...) {
-        if (!creating) {
-            if (Application) Application->HandleException(watch.Gone() ? nullptr : control);
-        } else {
-            // Refused, and raised again by CreateWindowHandle outside the platform's frames.
-            if (!creation.Failure) creation.Failure = std::current_exception();
-            message.Result = msg == WM_NCCREATE ? FALSE : -1;
-        }
-    }
-    if (msg == WM_NCCREATE && message.Result == FALSE && !creation.Refused) creation.Refused = L"WM_NCCREATE";
-    else if (msg == WM_CREATE && message.Result == -1 && !creation.Refused) creation.Refused = L"WM_CREATE";
-    else if (msg == WM_NCDESTROY && !creation.Refused && !watch.Gone() &&
-             control->ControlState().Contains(csDestroyingHandle))
-        creation.Destroyed = true;  // by the control itself, from a handler
-    if (msg == WM_DESTROY || msg == WM_NCDESTROY) ::SetLastError(lastError);
-    return message.Result;
-}
-
-}  // namespace
-
 // The window procedure of every window class of the library, and its exception barrier.
 LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TWinControl* control = ObjectFromWindow(hwnd);
@@ -205,18 +171,13 @@ LRESULT CALLBACK StdWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TMessage message{msg, wParam, lParam, 0};
     BusyWindow busy(hwnd);
     TComponentWatch watch(control);
-    WindowCreation* creation = tWindowCreation;
-    while (creation && creation->Control != control) creation = creation->Outer;
-    if (!creation) {
-        try {
-            Deliver(control, message);
-        } catch (...) {
-            // A handler may have destroyed the control before it failed.
-            if (Application) Application->HandleException(watch.Gone() ? nullptr : control);
-        }
-        return message.Result;
+    try {
+        Deliver(control, message);
+    } catch (...) {
+        // A handler may have destroyed the control before it failed.
+        if (Application) Application->HandleException(watch.Gone() ? nullptr : control);
     }
-    return CreationWndProc(*creation, control, message, watch);
+    return message.Result;
 }
 
 TWinControl* FindControl(HWND Handle) { return ObjectFromWindow(Handle); }

@@ -3,7 +3,6 @@
 
 #include "host/Controls.h"
 
-#include <exception>
 #include <mutex>
 #include <unordered_map>
 
@@ -32,22 +31,6 @@ extern const LONG_PTR kCookie;
 // The control whose window is being made on this thread: the first message of the new
 // window binds the two (before CreateWindowEx returns: WM_GETMINMAXINFO, WM_NCCREATE ...).
 extern thread_local TWinControl* tCreationControl;
-
-// What befell a window while CreateWindowHandle was making it, so that a refused creation
-// says why instead of the bare null of CreateWindowEx (whose last error is often 0 then).
-// An exception raised by the WM_NCCREATE or WM_CREATE handling refuses the window and is
-// carried out of the platform's frames to be raised again by CreateWindowHandle; a handler
-// that answers failure is named; so is a window destroyed while it was being made.
-struct WindowCreation {
-    TWinControl* Control;
-    WindowCreation* Outer;           // a window being made inside another's creation
-    std::exception_ptr Failure;      // the first exception of WM_NCCREATE / WM_CREATE
-    const wchar_t* Refused = nullptr;  // the creation message that answered failure
-    const wchar_t* Reached = nullptr;  // the last creation message the window got
-    bool Destroyed = false;          // the control destroyed it while it was being made
-};
-// Innermost first; nullptr while no window of the thread is being made.
-extern thread_local WindowCreation* tWindowCreation;
 
 inline int ExtraOffset(HWND h) { return static_cast<int>(::GetClassLongPtrW(h, GCL_CBWNDEXTRA)); }
 TWinControl* ObjectFromWindow(HWND h);

@@ -231,7 +231,7 @@ void TWinControl::CreateWnd() {
     }
     FDefWndProc = base;
     CreateWindowHandle(params);
-    if (!FHandle) throw EOutOfResources(ErrorText(Format(L"Error creating window of %s '%s'", {ClassName(), Name()}).c_str()));
+    if (!FHandle) throw EOutOfResources(ErrorText(L"Error creating window"));
     FCurrentDpi = WindowDpi(FHandle);
     Perform(WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 1);
 }
@@ -239,27 +239,12 @@ void TWinControl::CreateWnd() {
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
     TWinControl* saved = tCreationControl;
     tCreationControl = this;
-    WindowCreation creation{this, tWindowCreation, nullptr};
-    tWindowCreation = &creation;
     HMENU id = (Params.Style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(NextControlId())) : nullptr;
     HWND h = ::CreateWindowExW(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(), Params.Style,
                                Params.X, Params.Y, Params.Width, Params.Height, Params.WndParent, id,
                                HostInstance(), Params.Param);
-    const DWORD error = ::GetLastError();
-    tWindowCreation = creation.Outer;
     tCreationControl = saved;
     if (h && !FHandle && ::IsWindow(h)) BindWindow(this, h);
-    if (h) return;
-    // Refused: say why, as far as it is known here.
-    if (creation.Failure) std::rethrow_exception(creation.Failure);
-    const String what = Format(L"Error creating window of %s '%s'", {ClassName(), Name()});
-    if (creation.Refused)
-        throw EOutOfResources(Format(L"%s: its %s handling answered failure", {what, String(creation.Refused)}));
-    throw EOutOfResources(Format(L"%s (error %d; %s%s)",
-                                 {what, static_cast<unsigned long>(error),
-                                  creation.Reached ? String(L"refused after ") + creation.Reached
-                                                   : String(L"refused before WM_NCCREATE"),
-                                  String(creation.Destroyed ? L", destroyed by the control while being made" : L"")}));
 }
 
 void TWinControl::CreateHandle() {

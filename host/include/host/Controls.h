@@ -553,11 +553,7 @@ protected:
 
     // Window creation. CreateParams fills in style, class and placement; CreateWnd
     // registers the class and calls CreateWindowHandle. A control built on a system
-    // class calls CreateSubClass(Params, L"EDIT") in its CreateParams. A refused window
-    // raises: the exception the WM_NCCREATE or WM_CREATE handling raised (which refuses
-    // the window instead of reaching the application's barrier), else EOutOfResources
-    // naming the message that answered failure, or the platform's error and how far the
-    // creation came.
+    // class calls CreateSubClass(Params, L"EDIT") in its CreateParams.
     virtual void CreateParams(TCreateParams& Params);
     void CreateSubClass(TCreateParams& Params, const wchar_t* ControlClassName);
     virtual void CreateWnd();
