@@ -140,6 +140,15 @@ std::vector<TControl*> TFormDesigner::Controls() const {
 bool TFormDesigner::DesignMessage(TControl* Sender, TMessage& Message) {
     const bool isForm = Sender == FForm;
     switch (Message.Msg) {
+    case WM_WINDOWPOSCHANGED: {
+        // The layout moves selected controls too (an aligned one when the form resizes):
+        // the handles follow wherever the move came from.
+        if (isForm || std::find(FSelection.begin(), FSelection.end(), Sender) == FSelection.end()) return false;
+        host::TComponentWatch watch(Sender);
+        Sender->WndProc(Message);
+        if (!watch.Gone()) UpdateHandles();
+        return true;
+    }
     case WM_NCHITTEST:
         // A control's frame, scroll bars and header are all "the control" here; the form
         // keeps its caption and sizing frame.

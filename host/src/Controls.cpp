@@ -245,6 +245,7 @@ void TSizeConstraints::SetMinWidth(int value) {
     Change();
 }
 void TSizeConstraints::Change() {
+    if (FControl) FControl->ConstraintsChanged();
     if (OnChange) OnChange(this);
 }
 
@@ -287,12 +288,15 @@ void TControl::SetBoundsFields(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
     const bool sized = AWidth != FWidth || AHeight != FHeight;
     Invalidate();
     SetBoundsFields(ALeft, ATop, AWidth, AHeight);
     Invalidate();
+    TComponentWatch watch(this);  // OnResize may end the control
     if (sized) Resize();
+    if (!watch.Gone() && FParent) FParent->ChildBoundsChanged(this);
 }
 
 void TControl::SetClientWidth(int value) { SetWidth(FWidth - ClientWidth() + value); }
@@ -319,7 +323,9 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 void TControl::SetVisible(bool value) {
     if (FVisible == value) return;
     FVisible = value;
+    TComponentWatch watch(this);
     Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
+    if (!watch.Gone() && FParent && FAlign != alNone) FParent->AlignControl(this);
 }
 
 void TControl::SetEnabled(bool value) {

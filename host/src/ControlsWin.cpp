@@ -76,6 +76,9 @@ void TWinControl::InsertControl(TControl* AControl) {
     } else if (HandleAllocated()) {
         AControl->Invalidate();
     }
+    if (AControl->FParent != this) return;
+    if (AControl->Align() != alNone) AlignControl(AControl);
+    else if (AControl->Anchors() != TAnchors{akLeft, akTop}) RememberAnchors(AControl);
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -94,6 +97,8 @@ void TWinControl::RemoveControl(TControl* AControl) {
                                   [AControl](TWinControl* w) { return static_cast<TControl*>(w) == AControl; });
     if (tab != FTabList.rend()) FTabList.erase(std::next(tab).base());
     AControl->FParent = nullptr;
+    AControl->FAnchorPending = true;
+    if (AControl->Align() != alNone && !ComponentState().Contains(csDestroying)) AlignControl(nullptr);
 }
 
 void TWinControl::Broadcast(TMessage& Message) {
@@ -132,6 +137,7 @@ int TWinControl::SetChildOrder(TComponent* Child, int Order) {
         ::SetWindowPos(win->FHandle, PrecedingWindow(win), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     else if (HandleAllocated())
         control->Invalidate();
+    if (control->Align() != alNone) AlignControl(control);
     return old;
 }
 
@@ -252,6 +258,8 @@ void TWinControl::CreateHandle() {
     CreateWnd();
     if (FParent && FHandle)
         ::SetWindowPos(FHandle, FParent->PrecedingWindow(this), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The client area has its size now: what waited for it is laid out.
+    if (FHandle) AlignControl(nullptr);
 }
 
 HWND TWinControl::PrecedingWindow(TWinControl* Control) const {
@@ -387,9 +395,10 @@ void TWinControl::UpdateBounds() {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    ConstrainSize(AWidth, AHeight);
     if (ALeft == Left() && ATop == Top() && AWidth == Width() && AHeight == Height()) return;
+    TComponentWatch watch(this);  // OnResize runs inside the move
     if (FHandle) {
-        TComponentWatch watch(this);  // OnResize runs inside the move
         ::SetWindowPos(FHandle, nullptr, ALeft, ATop, AWidth, AHeight, SWP_NOZORDER | SWP_NOACTIVATE);
         if (!watch.Gone() && FHandle) UpdateBounds();
     } else {
@@ -397,6 +406,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
         SetBoundsFields(ALeft, ATop, AWidth, AHeight);
         if (sized) Resize();
     }
+    if (!watch.Gone() && FParent) FParent->ChildBoundsChanged(this);
 }
 
 TRect TWinControl::GetClientRect() const {
@@ -609,6 +619,8 @@ void TWinControl::Dispatch(TMessage& Message) {
     case WM_SYSKEYUP: WMSysKeyUp(Message); break;
     case WM_SIZE: WMSize(Message); break;
     case WM_WINDOWPOSCHANGED: WMWindowPosChanged(Message); break;
+    case WM_WINDOWPOSCHANGING: WMWindowPosChanging(Message); break;
+    case WM_GETMINMAXINFO: WMGetMinMaxInfo(Message); break;
     case WM_SETCURSOR: WMSetCursor(Message); break;
     case WM_NCDESTROY: WMNCDestroy(Message); break;
     case WM_DPICHANGED_AFTERPARENT: WMDpiChangedAfterParent(Message); break;
@@ -869,6 +881,9 @@ void TWinControl::CMExit(TMessage&) { DoExit(); }
 
 void TWinControl::WMSize(TMessage& Message) {
     UpdateBounds();
+    TComponentWatch watch(this);  // the children's OnResize runs inside the layout
+    AlignControl(nullptr);
+    if (watch.Gone()) return;
     TControl::Dispatch(Message);
     if (!ComponentState().Contains(csLoading)) Resize();
 }

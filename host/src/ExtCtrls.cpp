@@ -35,12 +35,14 @@ void TPanel::SetBevelOuter(TBevelCut value) {
     if (FBevelOuter == value) return;
     FBevelOuter = value;
     Invalidate();
+    Realign();
 }
 
 void TPanel::SetBevelInner(TBevelCut value) {
     if (FBevelInner == value) return;
     FBevelInner = value;
     Invalidate();
+    Realign();
 }
 
 void TPanel::SetBevelWidth(int value) {
@@ -48,12 +50,19 @@ void TPanel::SetBevelWidth(int value) {
     if (FBevelWidth == value) return;
     FBevelWidth = value;
     Invalidate();
+    Realign();
 }
 
 void TPanel::SetAlignment(TAlignment value) {
     if (FAlignment == value) return;
     FAlignment = value;
     Invalidate();
+}
+
+// Aligned children share what the bevels leave.
+void TPanel::AdjustClientRect(TRect& Rect) const {
+    const int inset = ((FBevelOuter != bvNone) + (FBevelInner != bvNone)) * FBevelWidth;
+    Rect = host::Rect(Rect.Left + inset, Rect.Top + inset, Rect.Right - inset, Rect.Bottom - inset);
 }
 
 void TPanel::Paint() {

@@ -146,8 +146,9 @@ using TWndMethod = std::function<void(TMessage& Message)>;
 
 // ---- size constraints ----------------------------------------------------------------------
 
-// Minimum and maximum width and height of a control; 0 means no limit. Stored and
-// streamed; layout does not enforce them yet.
+// Minimum and maximum width and height of a control; 0 means no limit. Every size the
+// control takes is clamped to them (code, alignment, anchors, a window resized by the
+// user); where a minimum exceeds the maximum, the minimum wins.
 class HOST_API TSizeConstraints : public TPersistent {
 public:
     explicit TSizeConstraints(TControl* Control = nullptr) : FControl(Control) {}
@@ -267,13 +268,19 @@ public:
     String Caption() const { return Text(); }
     void SetCaption(const String& value) { SetText(value); }
 
-    // Stored and streamed; no layout or drag machinery behind them yet.
+    // Layout (see TWinControl::DisableAlign). Align docks the control to an edge of its
+    // parent's client area (or fills what the docked ones leave); Anchors other than
+    // [akLeft, akTop] keep the control's distances to those edges of its parent when the
+    // parent resizes; Constraints clamp every size the control takes.
     TAlign Align() const { return FAlign; }
-    void SetAlign(TAlign value) { FAlign = value; }
+    void SetAlign(TAlign value);
     TAnchors Anchors() const { return FAnchors; }
-    void SetAnchors(TAnchors value) { FAnchors = value; }
+    void SetAnchors(TAnchors value);
     TSizeConstraints* Constraints() const { return FConstraints.get(); }
     void SetConstraints(TSizeConstraints* value) { FConstraints->Assign(value); }
+    // Clamps a width and height to Constraints.
+    void ConstrainSize(int& AWidth, int& AHeight) const;
+    // Stores and streams; no drag machinery behind them yet.
     TDragKind DragKind() const { return FDragKind; }
     void SetDragKind(TDragKind value) { FDragKind = value; }
     TCursor DragCursor() const { return FDragCursor; }
@@ -347,6 +354,7 @@ public:
 
 protected:
     friend class TWinControl;
+    friend class TSizeConstraints;
 
     // Dynamic methods; the base versions raise the events.
     virtual void Click();
@@ -394,6 +402,7 @@ protected:
 
 private:
     void FontChanged(TObject* Sender);
+    void ConstraintsChanged();
     void DoMouseDown(TMessage& Message, TMouseButton Button, TShiftState Shift);
     void DoMouseUp(TMessage& Message, TMouseButton Button);
 
@@ -417,6 +426,11 @@ private:
     TCursor FDragCursor = crDrag;
     TAlign FAlign = alNone;
     TAnchors FAnchors{akLeft, akTop};
+    // Where the anchors were taken: the control's bounds and its parent's client size
+    // then. Pending until the parent has a size to measure against.
+    bool FAnchorPending = true;
+    TRect FAnchorBounds{};
+    TPoint FAnchorParentSize{};
     TDragKind FDragKind = dkDrag;
     TDragMode FDragMode = dmManual;
 #if HOST_FLAVOUR >= 40
@@ -477,6 +491,20 @@ public:
     // Sends Message to every child control until one answers non-zero.
     void Broadcast(TMessage& Message);
 
+    // Alignment of the children (and the anchored ones' following of this control's
+    // size). It runs when the client area changes size and when a child's Align,
+    // Visible, bounds or z-order changes; while DisableAlign brackets are open, or the
+    // control is being read, or it has no window yet, it is only noted, and runs once
+    // at the last EnableAlign, after reading, or when the window is made. Order: alTop
+    // children from the top (in their order of Top), alBottom from the bottom, alLeft,
+    // alRight, then alClient takes the rest; each keeps its own height (alTop, alBottom)
+    // or width (alLeft, alRight).
+    void DisableAlign() { ++FAlignLevel; }
+    void EnableAlign();
+    bool AlignDisabled() const { return FAlignLevel > 0; }
+    // Aligns the children now (when it can; otherwise notes it).
+    void Realign() { AlignControl(nullptr); }
+
     // Whether the window is shown: Visible, and every parent showing.
     bool Showing() const { return FShowing; }
 
@@ -521,6 +549,7 @@ public:
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
     void Invalidate() override;
     void Update() override;
+    void Loaded() override;
 
     // The DPI the control lays itself out for: its window's monitor's, read when the
     // window is made and when the DPI changes; without a window the parent's, or the
@@ -555,6 +584,8 @@ protected:
     // registers the class and calls CreateWindowHandle. A control built on a system
     // class calls CreateSubClass(Params, L"EDIT") in its CreateParams.
     virtual void CreateParams(TCreateParams& Params);
+    // The part of the client area aligned children share (the base: all of it).
+    virtual void AdjustClientRect(TRect& Rect) const;
     void CreateSubClass(TCreateParams& Params, const wchar_t* ControlClassName);
     virtual void CreateWnd();
     virtual void CreateWindowHandle(const TCreateParams& Params);
@@ -629,6 +660,8 @@ protected:
     void WMSysKeyUp(TMessage& Message);
     void WMSize(TMessage& Message);
     void WMWindowPosChanged(TMessage& Message);
+    void WMWindowPosChanging(TMessage& Message);
+    void WMGetMinMaxInfo(TMessage& Message);
     void WMSetCursor(TMessage& Message);
     void WMNCDestroy(TMessage& Message);
     void CNKeyDown(TMessage& Message);
@@ -660,6 +693,7 @@ protected:
     TPoint GetClientOrigin() const override;
 
 private:
+    friend class TControl;  // a child's changes ask its parent for the layout
     friend LRESULT CALLBACK StdWndProc(HWND, UINT, WPARAM, LPARAM);
     friend void BindWindow(TWinControl* Control, HWND Window);
     void CreateVisibleHandles();
@@ -668,6 +702,15 @@ private:
     HWND PrecedingWindow(TWinControl* Control) const;
     void FreeDeviceContexts();
     void RetireWindow();
+    // Layout: AControl is the child whose change asks for it (it wins ties in the order
+    // of its alignment), nullptr for none.
+    void AlignControl(TControl* AControl);
+    void AlignControls(TControl* AControl, const TRect& Client);
+    void AlignEdge(TAlign Edge, TControl* AControl, TRect& Rest);
+    void AnchorControls(const TRect& Client);
+    bool LayoutClientRect(TRect& Rect) const;
+    void RememberAnchors(TControl* Child) const;
+    void ChildBoundsChanged(TControl* Child);
 
     HWND FHandle = nullptr;
     HWND FParentWindow = nullptr;
@@ -686,6 +729,8 @@ private:
     bool FMouseInControl = false;
     bool FRetiring = false;  // the window's end as the control sees it: nothing goes to the window
     int FCurrentDpi = 0;  // 0 while no window was made and no DPI change was heard
+    int FAlignLevel = 0;  // open DisableAlign brackets
+    int FAligning = 0;    // inside AlignControls: children's moves are the layout's own
 };
 
 // The control that owns a window of this library, in O(1); nullptr for other windows.

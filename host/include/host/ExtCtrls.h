@@ -10,7 +10,8 @@ namespace host {
 enum TBevelCut : unsigned char { bvNone, bvLowered, bvRaised, bvSpace };
 
 // A container for other controls: an outer and an inner bevel BevelWidth pixels each,
-// the caption centred (or aligned) in what they leave, on the panel's colour.
+// the caption centred (or aligned) in what they leave, on the panel's colour. Aligned
+// children share the area inside the bevels.
 class HOST_API TPanel : public TCustomControl {
 public:
     explicit TPanel(TComponent* AOwner);
@@ -30,6 +31,7 @@ public:
     void Dispatch(TMessage& Message) override;
 
 protected:
+    void AdjustClientRect(TRect& Rect) const override;
     void Paint() override;
 
 private:
